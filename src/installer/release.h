@@ -1,0 +1,42 @@
+// The release image: the header buffer, the DOS handle primitives used for
+// all raw file work, and the extraction of one release file.
+#pragma once
+#include <cstdint>
+
+#include "installer/consts.h"
+
+// ---- DOS handle primitives -------------------------------------------------
+// Names are ASCIIZ. Open and create give a handle (0 or more) or the DOS
+// error negated; a read or write that fails transfers nothing and gives 0.
+int16_t DosOpen(const char* name, uint8_t mode);
+int16_t DosCreate(const char* name); // attribute archive; truncates
+void DosClose(int16_t handle);
+void DosSeek(int16_t handle, int32_t position);
+uint16_t DosRead(int16_t handle, uint16_t count, void* buffer);
+uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer);
+
+// ---- the header buffer -----------------------------------------------------
+// Elements 1 to 46,403 hold the first 46,403 bytes of the release image;
+// element 0 holds the InstallKind.
+uint8_t HeaderByte(uint16_t k);
+void SetHeaderByte(uint16_t k, uint8_t value);
+int32_t HeaderLong(uint16_t k); // little-endian, signed, from element k
+int32_t HeaderTotalSize();
+int32_t EntrySize(uint8_t i);
+int32_t EntryOffset(uint8_t i);
+void UnscrambleHeader();
+
+// ---- extraction ------------------------------------------------------------
+extern int32_t ProgressTotal;
+extern int32_t ProgressRemaining;
+
+struct StampRecord {
+    uint16_t year, month, day, hour, minute, second;
+};
+extern const StampRecord ReleaseStamp;
+uint16_t StampDateWord(); // 0x194F
+uint16_t StampTimeWord(); // 0xB800
+
+// Writes release file i (1-19) into the current directory. True when the
+// file was created and all its bytes were written.
+bool ExtractEntry(uint8_t i);

@@ -1,0 +1,4 @@
+// The order of the pages, the extraction and the completion.
+#pragma once
+
+[[noreturn]] void InstallSequence();

@@ -1,0 +1,4 @@
+// The agreement page and the release-archive page.
+#pragma once
+
+void AgreementPages();

@@ -1,0 +1,88 @@
+// The virtual DOS machine on Linux: what the runner and the tests set up
+// and read back. The DOS and BIOS services themselves are the platform
+// headers (dos.h, bios.h) implemented in this directory.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Thrown by Int21Exit: the program ended with a DOS exit code.
+struct MachineExit {
+    int code;
+};
+
+// Thrown when a scripted run waits for a key and the script is used up.
+struct KeysExhausted {};
+
+// ---- drives and files (drives.cpp, files.cpp, search.cpp) ----------------
+
+// Forgets all drives, open handles and searches; C: stays unmapped.
+void ResetDrives();
+// Maps a drive letter to a host directory (which must exist). False with a
+// reason in *error otherwise.
+bool MapDrive(char letter, const std::string& hostDir, std::string* error);
+// Makes a drive read-only for DOS (Z:, the machine's own drive).
+void SetDriveReadOnly(char letter, bool readOnly);
+// Sets the current drive and its current directory from "C:\DL" or "C:\".
+bool SetStart(const std::string& dosPath, std::string* error);
+// Room that drive letter has for this run: the free-space query reports it
+// less what was written since, and writes past it are cut short.
+void SetFreeLimit(char letter, uint64_t bytes);
+// The host path of a DOS path (absolute or relative to the current
+// directory), or "" when it leads nowhere. For tests and the runner.
+std::string HostPathOf(const std::string& dosPath);
+// The current directory as DOS reports it, "C:\DL".
+std::string CurrentDosDirectory();
+
+// ---- the process (process.cpp) -------------------------------------------
+
+void ResetProcess(); // environment COMSPEC=Z:\COMMAND.COM, PATH=Z:\ ; empty tail
+void SetCommandTail(const std::string& tail);
+void SetProgramPath(const std::string& dosPath); // "" = none (DOS before 3.0)
+void SetEnv(const std::string& name, const std::string& value);
+std::string GetEnv(const std::string& name, bool* present = nullptr);
+
+// ---- BIOS, video and keyboard (bios.cpp) ---------------------------------
+
+void ResetBios(bool mono);   // equipment word, mode 3 or 7, blank screen
+const uint8_t* VideoMemory(); // 4,000 bytes: 80 x 25 cells of char, attribute
+uint8_t* VideoMemoryMutable();
+void CursorState(uint8_t* row, uint8_t* col, uint8_t* start, uint8_t* end);
+bool CursorHidden(); // the shape starts below the last scan line of a cell
+// The keyboard ring: words of scan code (high) and character (low).
+bool RingPush(uint16_t word); // false when the ring is full (15 keys)
+bool RingPop(uint16_t* word);
+std::vector<uint16_t> RingContents();
+
+// Where keys come from when the program waits for one and the ring is
+// empty: the key script, or the terminal.
+class KeySource {
+  public:
+    virtual ~KeySource() = default;
+    // Types the next key into the ring (RingPush) and returns true, or
+    // returns false when there is none to come (throw KeysExhausted then).
+    virtual bool TypeKey() = 0;
+    // Called by every service other than a key test or read: the program is
+    // busy; keys typed while it works may enter the ring now.
+    virtual void Busy() {}
+    // The screen may need showing: a wait for a key, a child, the end, or
+    // long work.
+    virtual void Refresh() {}
+};
+void SetKeySource(KeySource* source);
+// Called at the start of every DOS and BIOS service except the key test and
+// key reads; tells the key source that the program is doing other work.
+void NoteBusy();
+
+// ---- outside programs (exec.cpp) -----------------------------------------
+
+// Output of the machine's own command interpreter and of children that
+// write to the console: appended here and shown at the cursor.
+void ResetExec();
+
+// Resets everything above: a fresh machine.
+void ResetMachine(bool mono);
+
+} // namespace host
