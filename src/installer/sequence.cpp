@@ -1,0 +1,5 @@
+#include "installer/sequence.h"
+
+#include "platform/dos.h"
+
+void InstallSequence() { Int21Exit(0); }

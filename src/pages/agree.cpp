@@ -1,0 +1,3 @@
+#include "pages/agree.h"
+
+void AgreementPages() {}

@@ -1,0 +1,4 @@
+#include "pages/progress.h"
+
+void ProgressScreen() {}
+void BackupConfiguration(const char*, const char*) {}
