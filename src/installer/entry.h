@@ -14,6 +14,9 @@ extern int32_t ReplacedBytes;
 // Runs the whole program; never returns.
 [[noreturn]] void InstallerMain();
 
+// ReleaseDirectory := the current directory as DOS reports it ("C:\DL",
+// "C:\" for the root); InstallDirectory := empty.
+void DefaultDirectories();
 void LoadRememberedDirectories();
 void SaveRememberedDirectories();
 void AddReplacedSize(const char* pattern);
@@ -25,3 +28,9 @@ void SpaceCheck(bool clearFirst);
 [[noreturn]] void CancelInstallation();
 // Writes message and a line end at the cursor and exits with code 200.
 [[noreturn]] void FatalStop(const char* message);
+
+// a + b, held at 0x7FFFFFFF instead of running over.
+int32_t SaturatedAdd(int32_t a, uint32_t b);
+// The unscrambled header in the header buffer describes a valid release of
+// ReleaseImageSize bytes.
+bool HeaderValid();

@@ -1,21 +1,128 @@
+// The release image: DOS handle primitives, the header buffer and the
+// extraction of one release file into the current directory.
 #include "installer/release.h"
 
-int16_t DosOpen(const char*, uint8_t) { return -2; }
-int16_t DosCreate(const char*) { return -2; }
-void DosClose(int16_t) {}
-void DosSeek(int16_t, int32_t) {}
-uint16_t DosRead(int16_t, uint16_t, void*) { return 0; }
-uint16_t DosWrite(int16_t, uint16_t, const void*) { return 0; }
-uint8_t HeaderByte(uint16_t) { return 0; }
-void SetHeaderByte(uint16_t, uint8_t) {}
-int32_t HeaderLong(uint16_t) { return 0; }
-int32_t HeaderTotalSize() { return 0; }
-int32_t EntrySize(uint8_t) { return 0; }
-int32_t EntryOffset(uint8_t) { return 0; }
-void UnscrambleHeader() {}
+#include "installer/entry.h"
+#include "platform/dos.h"
+#include "screen/cells.h"
+#include "screen/frames.h"
+
+// ---- DOS handle primitives -------------------------------------------------
+
+int16_t DosOpen(const char* name, uint8_t mode) {
+    return Int21Open(name, mode);
+}
+
+int16_t DosCreate(const char* name) {
+    return Int21Create(name, DosAttrArchive);
+}
+
+void DosClose(int16_t handle) {
+    Int21Close(handle);
+}
+
+void DosSeek(int16_t handle, int32_t position) {
+    Int21Seek(handle, position, 0);
+}
+
+// A transfer that fails moves nothing: the error code is never a count.
+static uint16_t Transferred(int32_t result) {
+    return result < 0 ? 0 : static_cast<uint16_t>(result);
+}
+
+uint16_t DosRead(int16_t handle, uint16_t count, void* buffer) {
+    return Transferred(Int21Read(handle, buffer, count));
+}
+
+uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
+    return Transferred(Int21Write(handle, buffer, count));
+}
+
+// ---- the header buffer -----------------------------------------------------
+
+uint8_t HeaderByte(uint16_t k) {
+    return FarBufferGet(k);
+}
+
+void SetHeaderByte(uint16_t k, uint8_t value) {
+    FarBufferSet(k, value);
+}
+
+int32_t HeaderLong(uint16_t k) {
+    uint32_t v = 0;
+    for (uint8_t n = 4; n-- > 0;) v = v << 8 | HeaderByte(k + n);
+    return static_cast<int32_t>(v);
+}
+
+// Elements of the header fields: the file offset plus one.
+enum : uint16_t {
+    TotalSizeIndex = HeaderOffset + 1,
+    EntrySizeIndex = HeaderOffset + 252,
+    EntryOffsetIndex = HeaderOffset + 328,
+};
+
+int32_t HeaderTotalSize() {
+    return HeaderLong(TotalSizeIndex);
+}
+int32_t EntrySize(uint8_t i) {
+    return HeaderLong(EntrySizeIndex + 4 * (i - 1));
+}
+int32_t EntryOffset(uint8_t i) {
+    return HeaderLong(EntryOffsetIndex + 4 * (i - 1));
+}
+
+void UnscrambleHeader() {
+    for (uint16_t k = TotalSizeIndex; k <= HeaderReadLength; ++k)
+        SetHeaderByte(k, HeaderByte(k) ^ HeaderByte(k - HeaderKeyDistance));
+}
+
+// ---- extraction ------------------------------------------------------------
+
 int32_t ProgressTotal;
 int32_t ProgressRemaining;
+
 const StampRecord ReleaseStamp = {1992, 10, 15, 23, 0, 0};
-uint16_t StampDateWord() { return 0x194F; }
-uint16_t StampTimeWord() { return 0xB800; }
-bool ExtractEntry(uint8_t) { return false; }
+
+uint16_t StampDateWord() {
+    return (ReleaseStamp.year - 1980) * 512 + ReleaseStamp.month * 32 + ReleaseStamp.day;
+}
+
+uint16_t StampTimeWord() {
+    return ReleaseStamp.hour * 2048 + ReleaseStamp.minute * 32 + ReleaseStamp.second / 2;
+}
+
+enum : uint16_t { ChunkSize = 16384 };
+static uint8_t ChunkBuffer[ChunkSize];
+
+bool ExtractEntry(uint8_t i) {
+    const ReleaseName& rn = ReleaseNames[i - 1];
+    char name[13];
+    for (uint8_t n = 0; n < rn.len; ++n) name[n] = rn.text[n];
+    name[rn.len] = 0;
+
+    int16_t out = DosCreate(name);
+    bool whole = out >= 0;
+    DosSeek(ReleaseHandle, EntryOffset(i));
+    int32_t remaining = EntrySize(i);
+    uint8_t key = HeaderByte(EntryKeyOffset(i) + 1);
+    do {
+        uint16_t chunk = remaining > ChunkSize ? ChunkSize
+                         : remaining > 0       ? static_cast<uint16_t>(remaining)
+                                               : 0;
+        remaining -= chunk;
+        uint16_t got = DosRead(ReleaseHandle, chunk, ChunkBuffer);
+        for (uint16_t n = 0; n < got; ++n) ChunkBuffer[n] ^= key;
+        uint16_t put = DosWrite(out, got, ChunkBuffer);
+        if (put != chunk) whole = false;
+        ProgressRemaining -= put;
+        SetAttrRun(GaugeCells(ProgressTotal, ProgressRemaining), 15, 12, AttrInverse);
+    } while (remaining > 0);
+    DosClose(out);
+
+    int16_t stamp = DosOpen(name, DosOpenReadWrite | DosShareCompat);
+    if (stamp >= 0) {
+        Int21SetFileTime(stamp, StampTimeWord(), StampDateWord());
+        DosClose(stamp);
+    }
+    return whole;
+}
