@@ -1,4 +1,49 @@
+// The progress page, which stands while the release files are written. On
+// an upgrade the old configuration is first exported and archived, by the
+// old installation's own program and the archiver, through the command
+// interpreter.
 #include "pages/progress.h"
 
-void ProgressScreen() {}
-void BackupConfiguration(const char*, const char*) {}
+#include "installer/release.h"
+#include "platform/dos.h"
+#include "screen/cells.h"
+#include "screen/frames.h"
+
+// Runs one command line through the interpreter that COMSPEC names (none
+// when it is missing) and waits for it; nothing about the run is examined.
+static void RunCommand(const PString& tail) {
+    PString comspec;
+    if (!DosGetEnv("COMSPEC", comspec)) comspec.len = 0;
+    char program[256];
+    PStrToAsciiz(comspec, program);
+    Int21Exec(program, tail);
+}
+
+void BackupConfiguration(const char* archiveName, const char* patterns) {
+    Int21Delete(archiveName);
+    PString tail;
+    PStrSet(tail, "/c PKZIP ");
+    PStrAppendLit(tail, archiveName);
+    PStrAppendChar(tail, ' ');
+    PStrAppendLit(tail, patterns);
+    PStrAppendLit(tail, " >NUL");
+    RunCommand(tail);
+}
+
+void ProgressScreen() {
+    PageFrame("SOFTWARE INSTALLATION");
+    StatusLine("\1INSTALLATION: \1Please wait!");
+    if (HeaderByte(0) != '0') {
+        WriteAtLit("Your current configuration is being exported.", 5, 5, AttrFrame);
+        PString tail;
+        PStrSet(tail, "/c TW EXPORT TARNWICK.AUT >NUL");
+        RunCommand(tail);
+        HideCursor();
+        BackupConfiguration("OLD-CFG.ZIP", "*.AUT *.DSI");
+        HideCursor();
+        WriteAtLit("The software is being upgraded to version 1.50.", 5, 5, AttrFrame);
+    } else {
+        WriteAtLit("The software is being installed.", 5, 5, AttrFrame);
+    }
+    ProgressGauge("INSTALLATION PROGRESS");
+}
