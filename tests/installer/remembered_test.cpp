@@ -1,0 +1,119 @@
+// TARNWICK.INS: the two remembered directories, read at start-up and written
+// by the directory page and after the extraction.
+#include <string>
+
+#include "installer/entry.h"
+#include "installer/helpers.h"
+#include "platform/host/machine.h"
+#include "support/fixture.h"
+
+namespace {
+
+std::string Str(const PString& s) {
+    return std::string(s.text, s.len);
+}
+
+void Set(PString& s, const std::string& v) {
+    PStrSetN(s, v.data(), v.size());
+}
+
+class RememberedTest : public MachineTest {
+  protected:
+    std::string Ins() const { return root + "/TARNWICK.INS"; }
+};
+
+TEST_F(RememberedTest, DefaultsAreTheStartDirectoryAndNothing) {
+    struct Case {
+        std::string hostDir, start, expected;
+    } cases[] = {
+        {"", "C:\\", "C:\\"},
+        {"DL", "C:\\DL", "C:\\DL"},
+        {"DL/NEW", "C:\\DL\\NEW", "C:\\DL\\NEW"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(root + "/" + c.hostDir);
+        ASSERT_TRUE(host::SetStart(c.start, nullptr)) << c.start;
+        Set(InstallDirectory, "junk");
+        DefaultDirectories();
+        LoadRememberedDirectories(); // no TARNWICK.INS: the defaults stand
+        EXPECT_EQ(Str(ReleaseDirectory), c.expected) << c.start;
+        EXPECT_EQ(Str(InstallDirectory), "") << c.start;
+    }
+}
+
+TEST_F(RememberedTest, ReadingRules) {
+    const std::string longLine(300, 'x');
+    const std::string line255(255, 'y');
+    struct Case {
+        const char* what;
+        std::string bytes, release, install;
+    } cases[] = {
+        {"CR LF", "C:\\DL\r\nD:\\TW\r\n", "C:\\DL", "D:\\TW"},
+        {"CR only", "C:\\DL\rD:\\TW\r", "C:\\DL", "D:\\TW"},
+        {"no line end at the end", "C:\\DL\r\nD:\\TW", "C:\\DL", "D:\\TW"},
+        {"one line", "C:\\DL\r\n", "C:\\DL", ""},
+        {"one line without end", "C:\\DL", "C:\\DL", ""},
+        {"empty first line", "\r\nD:\\TW\r\n", "", "D:\\TW"},
+        {"empty file", "", "C:\\", ""},
+        {"^Z ends the file",
+         "C:\\DL\x1A"
+         "D:\\TW\r\n",
+         "C:\\DL", ""},
+        {"^Z first",
+         "\x1A"
+         "C:\\DL\r\n",
+         "C:\\", ""},
+        {"^Z after line 1",
+         "C:\\DL\r\n\x1A"
+         "D:\\TW",
+         "C:\\DL", ""},
+        {"lines after the second", "A\r\nB\r\nC\r\n", "A", "B"},
+        {"a lone LF is a character", "A\nB\r\nC", "A\nB", "C"},
+        {"CR CR LF: an empty second line", "A\r\r\nB", "A", ""},
+        {"long line cut, rest skipped", longLine + "\r\nD:\\TW\r\n", std::string(255, 'x'),
+         "D:\\TW"},
+        {"255 characters kept whole", line255 + "\r\n" + line255, line255, line255},
+    };
+    for (const Case& c : cases) {
+        twtest::WriteHostFile(Ins(), c.bytes);
+        DefaultDirectories();
+        LoadRememberedDirectories();
+        EXPECT_EQ(Str(ReleaseDirectory), c.release) << c.what;
+        EXPECT_EQ(Str(InstallDirectory), c.install) << c.what;
+    }
+}
+
+TEST_F(RememberedTest, ReadOnlyFileIsRead) {
+    twtest::WriteHostFile(Ins(), "C:\\DL\r\nD:\\TW\r\n");
+    twtest::MakeReadOnly(Ins());
+    DefaultDirectories();
+    LoadRememberedDirectories();
+    EXPECT_EQ(Str(ReleaseDirectory), "C:\\DL");
+    EXPECT_EQ(Str(InstallDirectory), "D:\\TW");
+}
+
+TEST_F(RememberedTest, SaveWritesTwoLinesIntoTheCurrentDirectory) {
+    std::filesystem::create_directories(root + "/TW");
+    ASSERT_TRUE(host::SetStart("C:\\TW", nullptr));
+    twtest::WriteHostFile(root + "/TW/TARNWICK.INS", std::string(600, 'z'));
+    Set(ReleaseDirectory, "C:\\DL");
+    Set(InstallDirectory, "C:\\TW");
+    SaveRememberedDirectories();
+    EXPECT_EQ(twtest::ReadHostFile(root + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_FALSE(twtest::HostExists(Ins()));
+
+    Set(InstallDirectory, "");
+    SaveRememberedDirectories();
+    EXPECT_EQ(twtest::ReadHostFile(root + "/TW/TARNWICK.INS"), "C:\\DL\r\n\r\n");
+}
+
+TEST_F(RememberedTest, SaveOverReadOnlyFileFailsSilently) {
+    twtest::WriteHostFile(Ins(), "old\r\n");
+    twtest::MakeReadOnly(Ins());
+    Set(ReleaseDirectory, "C:\\DL");
+    Set(InstallDirectory, "C:\\TW");
+    SaveRememberedDirectories();
+    EXPECT_EQ(twtest::ReadHostFile(Ins()), "old\r\n");
+}
+
+} // namespace
