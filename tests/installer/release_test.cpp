@@ -104,7 +104,9 @@ TEST_F(ReleaseTest, ReadOnlyFileStaysAndIsReportedNotWritten) {
     twtest::MakeReadOnly(root + "/TW.EXE");
     DateAndTime before = DateTime("TW.EXE");
 
+    int32_t remaining = ProgressRemaining;
     EXPECT_FALSE(ExtractEntry(1));
+    EXPECT_EQ(ProgressRemaining, remaining) << "nothing written, the gauge stays";
     EXPECT_EQ(Installed(1), "old program");
     EXPECT_EQ(DateTime("TW.EXE"), before);
     // The data were still read past; the next entry is unharmed.
