@@ -1,29 +1,141 @@
 // The process of the virtual machine: command tail, environment, program
-// path, exit, and the header buffer.
+// path, exit, the header buffer and the copy of the console on standard
+// output.
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/host/cp437.h"
 #include "platform/host/machine.h"
 
+namespace host {
 namespace {
+
+struct Process {
+    std::string tail;
+    std::string programPath;
+    std::vector<std::pair<std::string, std::string>> env; // in the order set
+    bool copyConsole = false;
+};
+Process process;
 uint8_t farBuffer[FarBufferSize];
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
 }
 
-void DosCommandTail(PString& out) { out.len = 0; }
-bool DosGetEnv(const char*, PString& out) {
+void ToPString(const std::string& s, PString& out) {
+    PStrSetN(out, s.data(), static_cast<uint16_t>(s.size() > 255 ? 255 : s.size()));
+}
+
+} // namespace
+
+void ResetProcess() {
+    process = Process{};
+    process.env = {{"COMSPEC", "Z:\\COMMAND.COM"}, {"PATH", "Z:\\"}};
+    for (uint8_t& b : farBuffer) b = 0;
+}
+
+void SetCommandTail(const std::string& tail) {
+    process.tail = tail.substr(0, 126);
+}
+
+void SetProgramPath(const std::string& dosPath) {
+    process.programPath = dosPath;
+}
+
+void SetEnv(const std::string& name, const std::string& value) {
+    std::string key = Upper(name);
+    for (auto& [n, v] : process.env)
+        if (n == key) {
+            v = value;
+            return;
+        }
+    process.env.emplace_back(key, value);
+}
+
+std::string GetEnv(const std::string& name, bool* present) {
+    std::string key = Upper(name);
+    for (const auto& [n, v] : process.env)
+        if (n == key) {
+            if (present) *present = true;
+            return v;
+        }
+    if (present) *present = false;
+    return "";
+}
+
+std::vector<std::string> EnvironmentStrings() {
+    std::vector<std::string> out;
+    for (const auto& [n, v] : process.env) out.push_back(n + "=" + v);
+    return out;
+}
+
+void CopyConsoleToStdout(bool on) {
+    process.copyConsole = on;
+}
+
+void ResetMachine(bool mono) {
+    ResetDrives();
+    ResetBios(mono);
+    ResetProcess();
+    ResetExec();
+}
+
+} // namespace host
+
+using host::process;
+
+void DosCommandTail(PString& out) {
+    host::ToPString(process.tail, out);
+}
+
+bool DosGetEnv(const char* name, PString& out) {
+    for (const auto& [n, v] : process.env)
+        if (n == name) {
+            host::ToPString(v, out);
+            return true;
+        }
     out.len = 0;
     return false;
 }
+
 bool DosProgramPath(PString& out) {
-    out.len = 0;
-    return false;
+    host::ToPString(process.programPath, out);
+    return out.len != 0;
 }
-void Int21Exit(uint8_t code) { throw host::MachineExit{code}; }
-uint8_t FarBufferGet(uint16_t index) { return index < FarBufferSize ? farBuffer[index] : 0; }
+
+void Int21Exit(uint8_t code) {
+    host::NoteBusy();
+    throw host::MachineExit{code};
+}
+
+uint8_t FarBufferGet(uint16_t index) {
+    return index < FarBufferSize ? host::farBuffer[index] : 0;
+}
+
 void FarBufferSet(uint16_t index, uint8_t value) {
-    if (index < FarBufferSize) farBuffer[index] = value;
+    if (index < FarBufferSize) host::farBuffer[index] = value;
 }
+
 int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count) {
     if (index + count > FarBufferSize) return -DosErrInvalidAccess;
-    return Int21Read(handle, farBuffer + index, count);
+    return Int21Read(handle, host::farBuffer + index, count);
 }
-void ConsoleTap(uint8_t) {}
+
+// Console output as text: line ends become "\n"; the bell and backspace,
+// which only act on the screen, leave nothing.
+void ConsoleTap(uint8_t ch) {
+    if (!process.copyConsole || ch == '\r' || ch == 7 || ch == 8) return;
+    if (ch == '\n') {
+        std::fputc('\n', stdout);
+        return;
+    }
+    std::string s = host::Cp437ToUtf8(ch);
+    std::fwrite(s.data(), 1, s.size(), stdout);
+}

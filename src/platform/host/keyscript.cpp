@@ -1,0 +1,178 @@
+// Key scripts and the key source that types them.
+#include "platform/host/keyscript.h"
+
+#include <cstdio>
+
+#include "platform/host/cp437.h"
+
+namespace host {
+namespace {
+
+struct NamedKey {
+    const char* name;
+    uint16_t word;
+};
+constexpr NamedKey NamedKeys[] = {
+    {"Enter", 0x1C0D}, {"Esc", 0x011B},  {"Bksp", 0x0E08}, {"Tab", 0x0F09},   {"Ins", 0x5200},
+    {"Del", 0x5300},   {"Home", 0x4700}, {"End", 0x4F00},  {"PgUp", 0x4900},  {"PgDn", 0x5100},
+    {"Up", 0x4800},    {"Down", 0x5000}, {"Left", 0x4B00}, {"Right", 0x4D00}, {"F1", 0x3B00},
+    {"F2", 0x3C00},    {"F3", 0x3D00},   {"F4", 0x3E00},   {"F5", 0x3F00},    {"F6", 0x4000},
+    {"F7", 0x4100},    {"F8", 0x4200},   {"F9", 0x4300},   {"F10", 0x4400},
+};
+
+// Scan codes of the US keyboard for the characters 32-126.
+// clang-format off
+constexpr uint8_t AsciiScan[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,
+};
+// clang-format on
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return i == a.size() && !b[i];
+}
+
+// The word of a name inside braces, or -1.
+int NamedWord(const std::string& name) {
+    for (const NamedKey& k : NamedKeys)
+        if (SameName(name, k.name)) return k.word;
+    if (name.size() == 6 && SameName(name.substr(0, 5), "Ctrl+")) {
+        char c = Lower(name[5]);
+        if (c >= 'a' && c <= 'z') return AsciiScan[c - ' '] << 8 | (c - 'a' + 1);
+    }
+    if (name.size() >= 2 && name.size() <= 5 && name[0] == '#') {
+        unsigned v = 0;
+        for (size_t i = 1; i < name.size(); ++i) {
+            char c = Lower(name[i]);
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) return -1;
+            v = v << 4 | static_cast<unsigned>(d);
+        }
+        return static_cast<int>(v);
+    }
+    return -1;
+}
+
+// The word the keyboard gives for a character typed on its own: the key's
+// scan code for ASCII, scan code 0 (typed with Alt and the keypad) for the
+// rest of the code page.
+uint16_t CharWord(uint8_t c) {
+    return c >= ' ' && c <= '~' ? static_cast<uint16_t>(AsciiScan[c - ' '] << 8 | c) : c;
+}
+
+} // namespace
+
+bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std::string* error) {
+    keys->clear();
+    bool ahead = false;
+    size_t pos = 0;
+    while (pos < script.size()) {
+        char c = script[pos];
+        if (c == '\r' || c == '\n') {
+            ++pos;
+            continue;
+        }
+        if (c == '{' && pos + 1 < script.size() && script[pos + 1] == '{') {
+            keys->push_back({CharWord('{'), ahead});
+            pos += 2;
+            continue;
+        }
+        if (c == '{') {
+            size_t close = script.find('}', pos);
+            if (close == std::string::npos) {
+                *error = "unclosed brace in key script at \"" + script.substr(pos, 12) + "\"";
+                return false;
+            }
+            std::string name = script.substr(pos + 1, close - pos - 1);
+            pos = close + 1;
+            if (SameName(name, "Ahead") || SameName(name, "/Ahead")) {
+                if (ahead == (name[0] != '/')) {
+                    *error = "{" + name + "} without its partner in key script";
+                    return false;
+                }
+                ahead = !ahead;
+                continue;
+            }
+            int word = NamedWord(name);
+            if (word < 0) {
+                *error = "unknown key {" + name + "} in key script";
+                return false;
+            }
+            keys->push_back({static_cast<uint16_t>(word), ahead});
+            continue;
+        }
+        size_t start = pos;
+        char32_t cp = NextUtf8(script, &pos);
+        int byte = cp >= 0x20 && cp != 0x7F ? UnicodeToCp437(cp) : -1;
+        if (byte < 0) {
+            *error = "key script character \"" + script.substr(start, pos - start) +
+                     "\" is not a key (control characters need their {name})";
+            return false;
+        }
+        keys->push_back({CharWord(static_cast<uint8_t>(byte)), ahead});
+    }
+    if (ahead) {
+        *error = "{Ahead} without {/Ahead} in key script";
+        return false;
+    }
+    return true;
+}
+
+std::string KeyNotation(uint16_t word) {
+    uint8_t ch = static_cast<uint8_t>(word);
+    for (const NamedKey& k : NamedKeys)
+        if (k.word == word || (ch && ch < ' ' && ch == static_cast<uint8_t>(k.word)))
+            return std::string("{") + k.name + "}";
+    if (ch == '{') return "{{";
+    if (ch >= ' ' && ch != 0x7F && !(ch == 0xE0 && word >> 8)) return Cp437ToUtf8(ch);
+    if (ch >= 1 && ch <= 26) return std::string("{Ctrl+") + static_cast<char>('A' + ch - 1) + "}";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "{#%04X}", word);
+    return hex;
+}
+
+std::string KeysNotation(const std::vector<uint16_t>& words) {
+    std::string s;
+    for (uint16_t w : words) s += KeyNotation(w);
+    return s;
+}
+
+// ---- the key source ------------------------------------------------------------
+
+void ScriptKeySource::TypeAheadGroup() {
+    while (next_ < keys_.size() && keys_[next_].ahead) RingPush(keys_[next_++].word);
+}
+
+bool ScriptKeySource::TypeKey() {
+    if (next_ < keys_.size() && keys_[next_].ahead) {
+        // The program waits before it did other work: the keys typed ahead
+        // arrive now.
+        TypeAheadGroup();
+        lastInRing_ = false;
+        return !RingContents().empty();
+    }
+    if (next_ >= keys_.size()) return false;
+    RingPush(keys_[next_++].word);
+    lastInRing_ = true;
+    return true;
+}
+
+void ScriptKeySource::Busy() {
+    if (next_ >= keys_.size() || !keys_[next_].ahead) return;
+    if (lastInRing_ && !RingContents().empty()) return;
+    lastInRing_ = false;
+    TypeAheadGroup();
+}
+
+} // namespace host

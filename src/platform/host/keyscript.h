@@ -1,0 +1,51 @@
+// Key scripts: the keys of a headless run written as text. Characters stand
+// for themselves, {Name} names a key ({Enter}, {F10}, {Ctrl+A}, ...), {{ is
+// a brace and {#1C0D} is any BIOS key word in hex. Keys between {Ahead} and
+// {/Ahead} are typed while the program is busy instead of when it waits.
+// Line ends in a script are ignored, so a script file may be split into
+// lines.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/machine.h"
+
+namespace host {
+
+struct ScriptKey {
+    uint16_t word; // scan code high, character low, as the BIOS ring holds it
+    bool ahead;    // typed while the program is busy
+};
+
+// Parses a script. False with a reason in *error for an unknown key name, an
+// unclosed brace, a character code page 437 lacks or unbalanced {Ahead}.
+bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std::string* error);
+
+// The script notation of one key word: the character itself where the word
+// is what the keyboard gives for it, {Name} for named keys, else {#XXXX}.
+std::string KeyNotation(uint16_t word);
+std::string KeysNotation(const std::vector<uint16_t>& words);
+
+// Types the keys of a script into the keyboard ring: a key when the program
+// waits for one, the keys of an {Ahead} group as soon as the program has
+// taken the key before them and calls any other service. The ring drops
+// what does not fit.
+class ScriptKeySource : public KeySource {
+  public:
+    explicit ScriptKeySource(std::vector<ScriptKey> keys) : keys_(std::move(keys)) {}
+    bool TypeKey() override;
+    void Busy() override;
+    // Keys of the script not yet typed.
+    size_t Remaining() const { return keys_.size() - next_; }
+
+  private:
+    void TypeAheadGroup();
+    std::vector<ScriptKey> keys_;
+    size_t next_ = 0;
+    // The key typed last still waits in the ring: an {Ahead} group behind it
+    // waits too.
+    bool lastInRing_ = false;
+};
+
+} // namespace host
