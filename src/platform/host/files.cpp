@@ -1,27 +1,271 @@
-// Files, directories, search and attributes of the virtual machine.
+// File handles of the virtual machine (3Ch-42h, 57h), delete and rename.
+// Handles 0-4 are the standard devices; files get 5-19, as DOS gives them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
 #include "platform/dos.h"
+#include "platform/host/drives.h"
 #include "platform/host/machine.h"
 
-int16_t Int21Create(const char*, uint16_t) { return -DosErrAccessDenied; }
-int16_t Int21Open(const char*, uint8_t) { return -DosErrFileNotFound; }
-int16_t Int21Close(int16_t) { return -DosErrInvalidHandle; }
-int32_t Int21Read(int16_t, void*, uint16_t) { return -DosErrInvalidHandle; }
-int32_t Int21Write(int16_t, const void*, uint16_t) { return -DosErrInvalidHandle; }
-int32_t Int21Seek(int16_t, int32_t, uint8_t) { return -DosErrInvalidHandle; }
-int16_t Int21GetFileTime(int16_t, uint16_t*, uint16_t*) { return -DosErrInvalidHandle; }
-int16_t Int21SetFileTime(int16_t, uint16_t, uint16_t) { return -DosErrInvalidHandle; }
-int16_t Int21Delete(const char*) { return -DosErrFileNotFound; }
-int16_t Int21Rename(const char*, const char*) { return -DosErrFileNotFound; }
-int16_t Int21GetAttr(const char*) { return -DosErrFileNotFound; }
-int16_t Int21SetAttr(const char*, uint16_t) { return -DosErrFileNotFound; }
-int16_t Int21MakeDir(const char*) { return -DosErrPathNotFound; }
-int16_t Int21ChangeDir(const char*) { return -DosErrPathNotFound; }
-uint8_t Int21SelectDrive(uint8_t) { return 26; }
-uint8_t Int21CurrentDrive() { return 2; }
-int16_t Int21CurrentDir(uint8_t, char* out) {
-    out[0] = 0;
+namespace host::fs {
+namespace {
+
+constexpr int HandleCount = 20;
+constexpr int FirstFileHandle = 5;
+constexpr int16_t DosErrInvalidFunction = 1;
+
+struct OpenFile {
+    int fd = -1;
+    int drive = 0;
+    uint8_t access = 0;    // DosOpenReadOnly, DosOpenWriteOnly, DosOpenReadWrite
+    bool archived = false; // the archive bit was set since it was opened
+    std::string path;
+};
+OpenFile handles[HandleCount];
+
+bool IsDevice(int16_t h) {
+    return h >= 0 && h < FirstFileHandle;
+}
+
+OpenFile* FileOf(int16_t h) {
+    if (h < FirstFileHandle || h >= HandleCount || handles[h].fd < 0) return nullptr;
+    return &handles[h];
+}
+
+int16_t FreeHandle() {
+    for (int16_t h = FirstFileHandle; h < HandleCount; ++h)
+        if (handles[h].fd < 0) return h;
+    return -DosErrTooManyOpen;
+}
+
+int16_t HostError(int err) {
+    if (err == ENOENT) return -DosErrFileNotFound;
+    if (err == ENOTDIR) return -DosErrPathNotFound;
+    if (err == EMFILE || err == ENFILE) return -DosErrTooManyOpen;
+    return -DosErrAccessDenied;
+}
+
+int16_t Attach(int16_t h, int fd, int drive, uint8_t access, const std::string& path) {
+    handles[h] = OpenFile{fd, drive, access, false, path};
+    return h;
+}
+
+// A write marks the file as changed since the last backup, as DOS does.
+void MarkArchive(OpenFile& f) {
+    if (f.archived) return;
+    f.archived = true;
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) return;
+    uint8_t bits = StoredAttrBits(f.path, f.fd, st, false);
+    StoreAttrBits(f.path, f.fd, st, false, bits | DosAttrArchive);
+}
+
+} // namespace
+
+void ResetHandles() {
+    for (OpenFile& f : handles) {
+        if (f.fd >= 0) close(f.fd);
+        f = OpenFile{};
+    }
+}
+
+uint32_t RoomFor(int drive, uint32_t want) {
+    Drive& d = DriveAt(drive);
+    if (!d.limited) return want;
+    uint64_t left = d.written >= d.limit ? 0 : d.limit - d.written;
+    return want < left ? want : static_cast<uint32_t>(left);
+}
+
+} // namespace host::fs
+
+using namespace host::fs;
+
+int16_t Int21Create(const char* name, uint16_t attr) {
+    host::NoteBusy();
+    Resolved r;
+    if (int16_t e = Resolve(name, r)) return e;
+    if (r.wild) return -DosErrPathNotFound;
+    int16_t h = FreeHandle();
+    if (h < 0) return h;
+    if (r.IsRoot() || (attr & (DosAttrVolume | DosAttrDirectory)) || DriveAt(r.drive).readOnly)
+        return -DosErrAccessDenied;
+    std::string path;
+    int fd;
+    if (r.exists) {
+        if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
+        path = r.entry.path;
+        fd = open(path.c_str(), O_RDWR | O_TRUNC);
+    } else {
+        path = r.hostDir + "/" + DosNameText(r.parts.back());
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    }
+    if (fd < 0) return HostError(errno);
+    struct stat st;
+    if (fstat(fd, &st) == 0) StoreAttrBits(path, fd, st, false, static_cast<uint8_t>(attr));
+    if (attr & DosAttrReadOnly) SetWritable(path, false);
+    Attach(h, fd, r.drive, DosOpenReadWrite, path);
+    handles[h].archived = (attr & DosAttrArchive) != 0;
+    return h;
+}
+
+int16_t Int21Open(const char* name, uint8_t mode) {
+    host::NoteBusy();
+    uint8_t access = mode & 7, share = (mode >> 4) & 7;
+    if (access > DosOpenReadWrite || share > 4 || (mode & 8)) return -DosErrInvalidAccess;
+    Resolved r;
+    if (int16_t e = Resolve(name, r)) return e;
+    if (r.wild) return -DosErrFileNotFound;
+    int16_t h = FreeHandle();
+    if (h < 0) return h;
+    if (!r.exists) return -DosErrFileNotFound;
+    if (r.entry.isDir) return -DosErrAccessDenied;
+    if (access != DosOpenReadOnly &&
+        ((EntryAttr(r.entry) & DosAttrReadOnly) || DriveAt(r.drive).readOnly))
+        return -DosErrAccessDenied;
+    static const int flags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+    int fd = open(r.entry.path.c_str(), flags[access]);
+    if (fd < 0) return HostError(errno);
+    // Sharing modes are taken and checked for their form, then left alone,
+    // as by DOS without SHARE: the machine runs one program at a time.
+    return Attach(h, fd, r.drive, access, r.entry.path);
+}
+
+int16_t Int21Close(int16_t handle) {
+    host::NoteBusy();
+    if (IsDevice(handle)) return 0;
+    OpenFile* f = FileOf(handle);
+    if (!f) return -DosErrInvalidHandle;
+    close(f->fd);
+    *f = OpenFile{};
     return 0;
 }
-void Int21FreeSpace(uint8_t, DosFreeSpace* out) { *out = DosFreeSpace{0xFFFF, 0, 0, 0}; }
-int16_t Int21FindFirst(const char*, uint16_t, DosFindRecord*) { return -DosErrNoMoreFiles; }
-int16_t Int21FindNext(DosFindRecord*) { return -DosErrNoMoreFiles; }
+
+int32_t Int21Read(int16_t handle, void* buf, uint16_t count) {
+    host::NoteBusy();
+    if (IsDevice(handle)) return 0;
+    OpenFile* f = FileOf(handle);
+    if (!f) return -DosErrInvalidHandle;
+    if (f->access == DosOpenWriteOnly) return -DosErrAccessDenied;
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t n = read(f->fd, static_cast<char*>(buf) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done ? done : -DosErrAccessDenied;
+        if (n == 0) break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
+    host::NoteBusy();
+    if (IsDevice(handle)) return count;
+    OpenFile* f = FileOf(handle);
+    if (!f) return -DosErrInvalidHandle;
+    if (f->access == DosOpenReadOnly) return -DosErrAccessDenied;
+    MarkArchive(*f);
+    if (count == 0) {
+        // A write of nothing sets the file's length to the file pointer.
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return -DosErrAccessDenied;
+        return 0;
+    }
+    // A full disk takes what fits and reports the shorter count, no error.
+    uint32_t want = RoomFor(f->drive, count);
+    uint32_t done = 0;
+    while (done < want) {
+        ssize_t n = write(f->fd, static_cast<const char*>(buf) + done, want - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    DriveAt(f->drive).written += done;
+    return static_cast<int32_t>(done);
+}
+
+int32_t Int21Seek(int16_t handle, int32_t offset, uint8_t method) {
+    host::NoteBusy();
+    if (IsDevice(handle)) return 0;
+    OpenFile* f = FileOf(handle);
+    if (!f) return -DosErrInvalidHandle;
+    if (method > 2) return -DosErrInvalidFunction;
+    off_t base = 0;
+    if (method == 1) {
+        base = lseek(f->fd, 0, SEEK_CUR);
+    } else if (method == 2) {
+        struct stat st;
+        base = fstat(f->fd, &st) == 0 ? st.st_size : -1;
+    }
+    if (base < 0) return -DosErrInvalidHandle;
+    int64_t target = static_cast<int64_t>(base) + offset;
+    // DOS would take a pointer before the start as a huge unsigned one; the
+    // signed result here cannot tell that from an error, so it is refused.
+    if (target < 0 || target > INT32_MAX) return -DosErrInvalidFunction;
+    if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return -DosErrInvalidFunction;
+    return static_cast<int32_t>(target);
+}
+
+int16_t Int21GetFileTime(int16_t handle, uint16_t* time, uint16_t* date) {
+    host::NoteBusy();
+    struct stat st;
+    if (IsDevice(handle)) {
+        DosStamp(::time(nullptr), time, date);
+        return 0;
+    }
+    OpenFile* f = FileOf(handle);
+    if (!f) return -DosErrInvalidHandle;
+    if (fstat(f->fd, &st) != 0) return -DosErrInvalidHandle;
+    DosStamp(st.st_mtime, time, date);
+    return 0;
+}
+
+int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date) {
+    host::NoteBusy();
+    if (IsDevice(handle)) return 0;
+    OpenFile* f = FileOf(handle);
+    if (!f) return -DosErrInvalidHandle;
+    struct timespec ts[2];
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[0].tv_sec = 0;
+    ts[1].tv_sec = HostTime(time, date);
+    ts[1].tv_nsec = 0;
+    if (futimens(f->fd, ts) != 0) return -DosErrAccessDenied;
+    return 0;
+}
+
+int16_t Int21Delete(const char* name) {
+    host::NoteBusy();
+    Resolved r;
+    if (int16_t e = Resolve(name, r)) return e;
+    if (r.wild || (!r.exists && !r.IsRoot())) return -DosErrFileNotFound;
+    if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly) || DriveAt(r.drive).readOnly)
+        return -DosErrAccessDenied;
+    struct stat st;
+    bool last = lstat(r.entry.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_nlink <= 1;
+    if (unlink(r.entry.path.c_str()) != 0) return HostError(errno);
+    if (last) ForgetAttrs(st);
+    return 0;
+}
+
+int16_t Int21Rename(const char* from, const char* to) {
+    host::NoteBusy();
+    Resolved a, b;
+    if (int16_t e = Resolve(from, a)) return e;
+    if (int16_t e = Resolve(to, b)) return e;
+    if (a.wild) return -DosErrFileNotFound;
+    if (b.wild) return -DosErrPathNotFound;
+    if (a.drive != b.drive) return -DosErrNotSameDevice;
+    if (!a.exists && !a.IsRoot()) return -DosErrFileNotFound;
+    if (a.IsRoot() || b.IsRoot() || b.exists || DriveAt(a.drive).readOnly)
+        return -DosErrAccessDenied;
+    if (EntryAttr(a.entry) & DosAttrReadOnly) return -DosErrAccessDenied;
+    // A directory takes a new name where it stands, never a new parent.
+    if (a.entry.isDir && a.hostDir != b.hostDir) return -DosErrAccessDenied;
+    std::string target = b.hostDir + "/" + DosNameText(b.parts.back());
+    if (rename(a.entry.path.c_str(), target.c_str()) != 0) return HostError(errno);
+    return 0;
+}

@@ -16,7 +16,8 @@ struct MachineExit {
 // Thrown when a scripted run waits for a key and the script is used up.
 struct KeysExhausted {};
 
-// ---- drives and files (drives.cpp, files.cpp, search.cpp) ----------------
+// ---- drives and files (drives.cpp, names.cpp, files.cpp, attrs.cpp,
+// search.cpp) -------------------------------------------------------------
 
 // Forgets all drives, open handles and searches; C: stays unmapped.
 void ResetDrives();
@@ -31,10 +32,18 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // less what was written since, and writes past it are cut short.
 void SetFreeLimit(char letter, uint64_t bytes);
 // The host path of a DOS path (absolute or relative to the current
-// directory), or "" when it leads nowhere. For tests and the runner.
+// directory): the host file or directory it names, or, when there is none,
+// the host path a file of that name would be created at (its directory's
+// host path and the upper case name). "" when the path is invalid, holds
+// wildcards or its directory does not exist. For tests, the runner and the
+// machine's own programs.
 std::string HostPathOf(const std::string& dosPath);
 // The current directory as DOS reports it, "C:\DL".
 std::string CurrentDosDirectory();
+// The host directory of the current DOS directory ("" when it is gone).
+std::string CurrentHostDirectory();
+// The host directory a drive letter is mapped to, "" when unmapped.
+std::string DriveRoot(char letter);
 
 // ---- the process (process.cpp) -------------------------------------------
 
@@ -43,10 +52,6 @@ void SetCommandTail(const std::string& tail);
 void SetProgramPath(const std::string& dosPath); // "" = none (DOS before 3.0)
 void SetEnv(const std::string& name, const std::string& value);
 std::string GetEnv(const std::string& name, bool* present = nullptr);
-// Headless runs also copy the console output to standard output as UTF-8
-// text (line ends as "\n"; bell and backspace leave nothing). Off after
-// ResetProcess.
-void CopyConsoleToStdout(bool on);
 
 // ---- BIOS, video and keyboard (bios.cpp) ---------------------------------
 

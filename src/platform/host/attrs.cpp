@@ -1,0 +1,137 @@
+// File attributes and dates of the virtual machine. Read-only is the host's
+// owner write bit; hidden, system and archive live in the extended attribute
+// user.DOSATTRIB as hex text ("0x22"), as other DOS layers on Linux keep
+// them, or, where the filesystem takes no user attributes, in a table kept
+// for the run. Dates and times are the host modification time, local time.
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <utility>
+
+#include "platform/dos.h"
+#include "platform/host/drives.h"
+#include "platform/host/machine.h"
+
+namespace host::fs {
+namespace {
+
+const char AttrName[] = "user.DOSATTRIB";
+std::map<std::pair<dev_t, ino_t>, uint8_t> fallback;
+
+// What a file or directory keeps outside its mode bits.
+uint8_t KeptBits(bool isDir) {
+    return isDir ? DosAttrReadOnly | DosAttrHidden | DosAttrSystem | DosAttrArchive
+                 : DosAttrHidden | DosAttrSystem | DosAttrArchive;
+}
+
+} // namespace
+
+uint8_t StoredAttrBits(const std::string& path, int fd, const struct stat& st, bool isDir) {
+    auto it = fallback.find({st.st_dev, st.st_ino});
+    if (it != fallback.end()) return it->second;
+    char text[64];
+    ssize_t n = fd >= 0 ? fgetxattr(fd, AttrName, text, sizeof text - 1)
+                        : getxattr(path.c_str(), AttrName, text, sizeof text - 1);
+    uint8_t def = isDir ? 0 : DosAttrArchive;
+    if (n < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return def;
+    text[n] = 0;
+    char* end;
+    unsigned long v = std::strtoul(text + 2, &end, 16);
+    if (end == text + 2) return def;
+    return static_cast<uint8_t>(v) & KeptBits(isDir);
+}
+
+void StoreAttrBits(const std::string& path, int fd, const struct stat& st, bool isDir,
+                   uint8_t attr) {
+    attr &= KeptBits(isDir);
+    if (StoredAttrBits(path, fd, st, isDir) == attr) return;
+    char text[8];
+    int n = std::snprintf(text, sizeof text, "0x%x", attr);
+    int r = fd >= 0 ? fsetxattr(fd, AttrName, text, n, 0)
+                    : setxattr(path.c_str(), AttrName, text, n, 0);
+    if (r != 0) fallback[{st.st_dev, st.st_ino}] = attr;
+}
+
+uint8_t EntryAttr(const Entry& e) {
+    uint8_t a = StoredAttrBits(e.path, -1, e.st, e.isDir);
+    if (e.isDir) return a | DosAttrDirectory;
+    if (!(e.st.st_mode & S_IWUSR)) a |= DosAttrReadOnly;
+    return a;
+}
+
+void ForgetAttrs(const struct stat& st) {
+    fallback.erase({st.st_dev, st.st_ino});
+}
+void ResetAttrs() {
+    fallback.clear();
+}
+
+bool SetWritable(const std::string& path, bool writable) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    mode_t m = st.st_mode & 07777;
+    m = writable ? m | S_IWUSR : m & ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    return m == (st.st_mode & 07777) || chmod(path.c_str(), m) == 0;
+}
+
+void DosStamp(time_t t, uint16_t* time, uint16_t* date) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) {
+        *date = (1 << 5) | 1; // 1 January 1980, the first day DOS knows
+        *time = 0;
+        return;
+    }
+    if (tm.tm_year > 207) {
+        *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        *time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    *date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    *time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+time_t HostTime(uint16_t time, uint16_t date) {
+    struct tm tm {};
+    tm.tm_year = (date >> 9) + 80;
+    tm.tm_mon = ((date >> 5) & 15) - 1;
+    tm.tm_mday = date & 31;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 63;
+    tm.tm_sec = (time & 31) * 2;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
+
+} // namespace host::fs
+
+using namespace host::fs;
+
+int16_t Int21GetAttr(const char* name) {
+    host::NoteBusy();
+    Resolved r;
+    if (int16_t e = Resolve(name, r)) return e;
+    if (r.wild) return -DosErrFileNotFound;
+    if (r.IsRoot()) return DosAttrDirectory;
+    if (!r.exists) return -DosErrFileNotFound;
+    return EntryAttr(r.entry);
+}
+
+int16_t Int21SetAttr(const char* name, uint16_t attr) {
+    host::NoteBusy();
+    Resolved r;
+    if (int16_t e = Resolve(name, r)) return e;
+    if (r.wild) return -DosErrFileNotFound;
+    if (!r.exists) return -DosErrFileNotFound;
+    if (attr & ~(DosAttrReadOnly | DosAttrHidden | DosAttrSystem | DosAttrArchive) || r.IsRoot() ||
+        DriveAt(r.drive).readOnly)
+        return -DosErrAccessDenied;
+    const Entry& e = r.entry;
+    if (!e.isDir && !SetWritable(e.path, !(attr & DosAttrReadOnly))) return -DosErrAccessDenied;
+    StoreAttrBits(e.path, -1, e.st, e.isDir, static_cast<uint8_t>(attr));
+    return 0;
+}

@@ -1,0 +1,246 @@
+// Drives of the virtual machine: letters mapped to host directories, the
+// current drive and directories, directories made and entered, free space.
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host/drives.h"
+#include "platform/host/machine.h"
+
+namespace host::fs {
+namespace {
+
+Drive drives[DriveCount];
+int currentDrive = 2; // C:
+
+int DriveIndex(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+}
+
+// 0 = the default drive, 1 = A: (36h, 47h); -1 when not mapped.
+int DriveOfNumber(uint8_t number) {
+    int d = number == 0 ? currentDrive : number - 1;
+    return d < DriveCount && drives[d].mapped ? d : -1;
+}
+
+std::string DirText(const std::vector<DosName>& parts) {
+    std::string s;
+    for (const DosName& p : parts) s += (s.empty() ? "" : "\\") + DosNameText(p);
+    return s;
+}
+
+// Every divisor of n, ascending.
+std::vector<uint32_t> Divisors(uint32_t n) {
+    std::vector<uint32_t> out{1};
+    for (uint32_t p = 2; n > 1; ++p) {
+        if (p * p > n) p = n;
+        if (n % p) continue;
+        size_t have = out.size();
+        for (uint32_t mult = 1; n % p == 0; n /= p) {
+            mult *= p;
+            for (size_t i = 0; i < have; ++i) out.push_back(out[i] * mult);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Sectors per cluster, bytes per sector and clusters whose product is
+// bytes, each fitting a 16-bit field; false when there are none.
+bool Factor(uint32_t bytes, DosFreeSpace& fs) {
+    fs.bytesPerSector = 512;
+    for (uint32_t spc = 1; spc <= 128; spc *= 2) {
+        // The usual shapes first: 512-byte sectors, clusters of 2^k of them.
+        if (bytes % (512 * spc) == 0 && bytes / (512 * spc) <= 0xFFFF) {
+            fs.sectorsPerCluster = static_cast<uint16_t>(spc);
+            fs.freeClusters = static_cast<uint16_t>(bytes / (512 * spc));
+            return true;
+        }
+    }
+    std::vector<uint32_t> div = Divisors(bytes);
+    for (uint32_t spc : div) {
+        if (spc > 0xFFFF) break;
+        uint32_t rest = bytes / spc;
+        for (size_t i = div.size(); i-- > 0;) {
+            uint32_t bps = div[i];
+            if (bps > 0xFFFF || rest % bps) continue;
+            if (rest / bps > 0xFFFF) break;
+            fs.sectorsPerCluster = static_cast<uint16_t>(spc);
+            fs.bytesPerSector = static_cast<uint16_t>(bps);
+            fs.freeClusters = static_cast<uint16_t>(rest / bps);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Drive& DriveAt(int index) {
+    return drives[index];
+}
+int CurrentDriveIndex() {
+    return currentDrive;
+}
+void SetCurrentDriveIndex(int index) {
+    currentDrive = index;
+}
+
+} // namespace host::fs
+
+namespace host {
+using namespace fs;
+
+void ResetDrives() {
+    ResetHandles();
+    ResetSearches();
+    ResetAttrs();
+    for (Drive& d : drives) d = Drive{};
+    currentDrive = 2;
+}
+
+bool MapDrive(char letter, const std::string& hostDir, std::string* error) {
+    int d = DriveIndex(letter);
+    char real[PATH_MAX];
+    struct stat st;
+    if (d < 0) {
+        if (error) *error = std::string("not a drive letter: ") + letter;
+        return false;
+    }
+    if (!realpath(hostDir.c_str(), real) || stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error) *error = "no such directory: " + hostDir;
+        return false;
+    }
+    drives[d].mapped = true;
+    drives[d].hostRoot = real;
+    drives[d].cwd.clear();
+    return true;
+}
+
+void SetDriveReadOnly(char letter, bool readOnly) {
+    int d = DriveIndex(letter);
+    if (d >= 0) drives[d].readOnly = readOnly;
+}
+
+bool SetStart(const std::string& dosPath, std::string* error) {
+    Resolved r;
+    int d = dosPath.size() >= 2 && dosPath[1] == ':' ? DriveIndex(dosPath[0]) : currentDrive;
+    if (d < 0 || !drives[d].mapped) {
+        if (error) *error = "drive not mapped: " + dosPath;
+        return false;
+    }
+    if (Resolve(dosPath.c_str(), r) != 0 || !r.exists || !r.entry.isDir ||
+        DirTextLength(r.parts) > MaxDirText) {
+        if (error) *error = "no such DOS directory: " + dosPath;
+        return false;
+    }
+    currentDrive = r.drive;
+    drives[r.drive].cwd = r.parts;
+    return true;
+}
+
+void SetFreeLimit(char letter, uint64_t bytes) {
+    int d = DriveIndex(letter);
+    if (d < 0) return;
+    drives[d].limited = true;
+    drives[d].limit = bytes;
+    drives[d].written = 0;
+}
+
+std::string HostPathOf(const std::string& dosPath) {
+    Resolved r;
+    if (Resolve(dosPath.c_str(), r) != 0 || r.wild) return "";
+    if (r.exists) return r.entry.path;
+    return r.hostDir + "/" + DosNameText(r.parts.back());
+}
+
+std::string CurrentDosDirectory() {
+    return std::string(1, static_cast<char>('A' + currentDrive)) + ":\\" +
+           DirText(drives[currentDrive].cwd);
+}
+
+std::string CurrentHostDirectory() {
+    return HostPathOf(CurrentDosDirectory());
+}
+
+std::string DriveRoot(char letter) {
+    int d = DriveIndex(letter);
+    return d >= 0 && drives[d].mapped ? drives[d].hostRoot : "";
+}
+
+} // namespace host
+
+using namespace host::fs;
+
+uint8_t Int21SelectDrive(uint8_t drive) {
+    host::NoteBusy();
+    if (drive < DriveCount && drives[drive].mapped) currentDrive = drive;
+    return DriveCount;
+}
+
+uint8_t Int21CurrentDrive() {
+    host::NoteBusy();
+    return static_cast<uint8_t>(currentDrive);
+}
+
+int16_t Int21CurrentDir(uint8_t drive, char* out) {
+    host::NoteBusy();
+    int d = DriveOfNumber(drive);
+    if (d < 0) return -DosErrInvalidDrive;
+    std::string s = DirText(drives[d].cwd);
+    for (size_t i = 0; i <= s.size(); ++i) out[i] = s.c_str()[i];
+    return 0;
+}
+
+int16_t Int21ChangeDir(const char* name) {
+    host::NoteBusy();
+    Resolved r;
+    if (Resolve(name, r) != 0 || r.wild || !r.exists || !r.entry.isDir ||
+        DirTextLength(r.parts) > MaxDirText)
+        return -DosErrPathNotFound;
+    drives[r.drive].cwd = r.parts;
+    return 0;
+}
+
+int16_t Int21MakeDir(const char* name) {
+    host::NoteBusy();
+    Resolved r;
+    if (Resolve(name, r) != 0) return -DosErrPathNotFound;
+    if (r.wild || DirTextLength(r.parts) > MaxDirText) return -DosErrPathNotFound;
+    if (r.exists || DriveAt(r.drive).readOnly) return -DosErrAccessDenied;
+    std::string path = r.hostDir + "/" + DosNameText(r.parts.back());
+    if (mkdir(path.c_str(), 0777) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? -DosErrPathNotFound : -DosErrAccessDenied;
+    return 0;
+}
+
+void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
+    host::NoteBusy();
+    int d = DriveOfNumber(drive);
+    if (d < 0) {
+        *out = DosFreeSpace{0xFFFF, 0, 0, 0};
+        return;
+    }
+    struct statvfs vfs {};
+    statvfs(drives[d].hostRoot.c_str(), &vfs);
+    uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    if (drives[d].limited) room = RoomFor(d, 0xFFFFFFFFu);
+    // 64 sectors of 512 bytes in each of 65,535 clusters: the most DOS tells.
+    constexpr uint32_t Most = 64u * 512u * 0xFFFFu;
+    uint32_t bytes = room > Most ? Most : static_cast<uint32_t>(room);
+    DosFreeSpace fs{1, 0, 512, 0};
+    while (!Factor(bytes, fs)) --bytes; // the nearest figure below that DOS can tell
+    uint64_t cluster = static_cast<uint64_t>(fs.sectorsPerCluster) * fs.bytesPerSector;
+    uint64_t clusters = total / cluster;
+    fs.totalClusters = clusters > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(clusters);
+    if (fs.totalClusters < fs.freeClusters) fs.totalClusters = fs.freeClusters;
+    *out = fs;
+}

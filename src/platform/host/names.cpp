@@ -1,0 +1,219 @@
+// DOS names and paths of the virtual machine: 8.3 names, wildcards, host
+// entries behind them and the walk from a DOS path to its host directory.
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/host/drives.h"
+
+namespace host::fs {
+namespace {
+
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Characters DOS refuses in a name. Bytes from 80h up are refused as well:
+// host names are UTF-8, so code page 437 letters have no host name here.
+bool BadChar(unsigned char c) {
+    return c <= ' ' || c >= 0x7F || std::strchr("\"+,/:;<=>[\\]|", c) != nullptr;
+}
+
+bool InsideDrive(int drive, const std::string& path) {
+    char real[PATH_MAX];
+    if (!realpath(path.c_str(), real)) return false;
+    const std::string& root = DriveAt(drive).hostRoot;
+    if (root == "/") return true;
+    size_t n = root.size();
+    return std::strncmp(real, root.c_str(), n) == 0 && (real[n] == 0 || real[n] == '/');
+}
+
+} // namespace
+
+int ParseName(const char* s, int n, DosName& out, bool& wild) {
+    std::memset(out.c, ' ', 11);
+    wild = false;
+    int pos = 0, lim = 8;
+    bool inExt = false;
+    for (int i = 0; i < n; ++i) {
+        char c = s[i];
+        if (c == '.') {
+            if (inExt) return NameExtraDot;
+            inExt = true;
+            pos = 8;
+            lim = 11;
+            continue;
+        }
+        if (c == '*') {
+            wild = true;
+            while (pos < lim) out.c[pos++] = '?';
+            continue;
+        }
+        if (c == '?') {
+            wild = true;
+        } else if (BadChar(static_cast<unsigned char>(c))) {
+            return NameInvalid;
+        }
+        if (pos < lim) out.c[pos++] = Upper(c); // the rest of a long part is dropped
+    }
+    return out.c[0] == ' ' ? NameInvalid : NameOk;
+}
+
+bool HostNameToDos(const char* name, DosName& out) {
+    int n = static_cast<int>(std::strlen(name));
+    const char* dot = std::strchr(name, '.');
+    int base = dot ? static_cast<int>(dot - name) : n;
+    int ext = dot ? n - base - 1 : 0;
+    if (base < 1 || base > 8 || ext > 3 || (dot && ext == 0)) return false;
+    for (int i = 0; i < n; ++i)
+        if (name[i] == '*' || name[i] == '?') return false;
+    bool wild;
+    return ParseName(name, n, out, wild) == NameOk;
+}
+
+std::string DosNameText(const DosName& n) {
+    std::string s;
+    for (int i = 0; i < 8 && n.c[i] != ' '; ++i) s += n.c[i];
+    if (n.c[8] != ' ') {
+        s += '.';
+        for (int i = 8; i < 11 && n.c[i] != ' '; ++i) s += n.c[i];
+    }
+    return s;
+}
+
+bool NameMatches(const DosName& pattern, const DosName& name) {
+    for (int i = 0; i < 11; ++i)
+        if (pattern.c[i] != '?' && pattern.c[i] != name.c[i]) return false;
+    return true;
+}
+
+DosName DotName(int dots) {
+    DosName n;
+    std::memset(n.c, ' ', 11);
+    for (int i = 0; i < dots; ++i) n.c[i] = '.';
+    return n;
+}
+
+int CompareNames(const DosName& a, const DosName& b) {
+    return std::memcmp(a.c, b.c, 11);
+}
+
+bool StatVisible(int drive, const std::string& path, Entry& out) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode) && (!InsideDrive(drive, path) || stat(path.c_str(), &st) != 0))
+        return false;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+    out.path = path;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.st = st;
+    return true;
+}
+
+std::vector<Entry> ListDir(int drive, const std::string& hostDir) {
+    std::vector<std::pair<std::string, DosName>> names;
+    if (DIR* d = opendir(hostDir.c_str())) {
+        while (dirent* de = readdir(d)) {
+            DosName n;
+            if (HostNameToDos(de->d_name, n)) names.emplace_back(de->d_name, n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        int c = CompareNames(a.second, b.second);
+        return c != 0 ? c < 0 : a.first < b.first;
+    });
+    std::vector<Entry> out;
+    for (const auto& [host, dos] : names) {
+        if (!out.empty() && CompareNames(out.back().name, dos) == 0) continue;
+        Entry e;
+        if (!StatVisible(drive, hostDir + "/" + host, e)) continue;
+        e.name = dos;
+        out.push_back(e);
+    }
+    return out;
+}
+
+bool LookupEntry(int drive, const std::string& hostDir, const DosName& name, Entry& out) {
+    // The upper case spelling comes first among its case variants.
+    if (StatVisible(drive, hostDir + "/" + DosNameText(name), out)) {
+        out.name = name;
+        return true;
+    }
+    for (const Entry& e : ListDir(drive, hostDir)) {
+        if (CompareNames(e.name, name) == 0) {
+            out = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+int DirTextLength(const std::vector<DosName>& parts) {
+    int n = 0;
+    for (const DosName& p : parts) n += static_cast<int>(DosNameText(p).size()) + (n ? 1 : 0);
+    return n;
+}
+
+int16_t Resolve(const char* dosPath, Resolved& out) {
+    out = Resolved{};
+    const char* s = dosPath;
+    if (!*s) return -DosErrPathNotFound;
+    int drive = CurrentDriveIndex();
+    if (s[0] && s[1] == ':') {
+        char letter = Upper(s[0]);
+        if (letter < 'A' || letter > 'Z') return -DosErrPathNotFound;
+        drive = letter - 'A';
+        s += 2;
+    }
+    const Drive& dr = DriveAt(drive);
+    if (!dr.mapped) return -DosErrPathNotFound;
+    out.drive = drive;
+    if (*s == '\\' || *s == '/') {
+        ++s;
+    } else {
+        out.parts = dr.cwd;
+    }
+    while (*s) {
+        const char* b = s;
+        while (*s && *s != '\\' && *s != '/') ++s;
+        int n = static_cast<int>(s - b);
+        if (*s) ++s;
+        bool last = *s == 0;
+        if (n == 0) return -DosErrPathNotFound;
+        if (std::strspn(b, ".") >= static_cast<size_t>(n)) {
+            if (n > 2) return -DosErrPathNotFound;
+            if (n == 2 && !out.parts.empty()) out.parts.pop_back();
+            continue;
+        }
+        DosName name;
+        bool wild;
+        int r = ParseName(b, n, name, wild);
+        if (r == NameExtraDot && last) return -DosErrFileNotFound;
+        if (r != NameOk || (wild && !last)) return -DosErrPathNotFound;
+        out.wild = wild;
+        out.parts.push_back(name);
+    }
+    std::string dir = dr.hostRoot;
+    for (size_t i = 0; i + 1 < out.parts.size(); ++i) {
+        Entry e;
+        if (!LookupEntry(drive, dir, out.parts[i], e) || !e.isDir) return -DosErrPathNotFound;
+        dir = e.path;
+    }
+    out.hostDir = dir;
+    if (out.IsRoot()) {
+        out.wild = false;
+        if (!StatVisible(drive, dir, out.entry)) return -DosErrPathNotFound;
+        out.entry.name = DotName(0);
+        out.exists = true;
+    } else if (!out.wild) {
+        out.exists = LookupEntry(drive, dir, out.parts.back(), out.entry);
+    }
+    return 0;
+}
+
+} // namespace host::fs

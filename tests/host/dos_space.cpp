@@ -1,0 +1,102 @@
+// Free space on the virtual machine (36h): the host's, never more than DOS
+// can report, or the room a run was given, less what it has written since.
+#include <sys/statvfs.h>
+
+#include "host/dos_helpers.h"
+#include "platform/host/machine.h"
+#include "support/fixture.h"
+
+namespace {
+
+using DosSpace = MachineTest;
+
+uint64_t Bytes(const DosFreeSpace& fs) {
+    return uint64_t(fs.sectorsPerCluster) * fs.bytesPerSector * fs.freeClusters;
+}
+
+DosFreeSpace Query(uint8_t drive = 0) {
+    DosFreeSpace fs{};
+    Int21FreeSpace(drive, &fs);
+    return fs;
+}
+
+TEST_F(DosSpace, TheRoomGivenIsReportedExactlyWhereDosCanSayIt) {
+    struct Case {
+        uint64_t limit;
+        uint64_t reported;
+    } cases[] = {
+        {2081908, 2081908}, // 2^2 x 263 x 1979
+        {0, 0},
+        {1, 1},
+        {1000001, 1000001}, // 101 x 9901
+        {65536, 65536},
+        {2147450880, 2147450880}, // 64 x 512 x 65,535: the most DOS tells
+        // No three 16-bit factors make these; the next figure below is told.
+        {2081907, 2081906},       // 3^2 x 231,323 -> 2 x 19 x 54,787
+        {1000003, 1000001},       // a prime, and 2 x 3 x 166,667 -> 101 x 9901
+        {65537, 65536},           // a prime
+        {131074, 131073},         // 2 x 65,537 -> 3 x 43,691
+        {2147450881, 2147450880}, // beyond what DOS can tell
+        {uint64_t(1) << 40, 2147450880},
+    };
+    for (const Case& c : cases) {
+        host::SetFreeLimit('C', c.limit);
+        DosFreeSpace fs = Query();
+        EXPECT_EQ(Bytes(fs), c.reported) << c.limit;
+        EXPECT_GE(fs.totalClusters, fs.freeClusters) << c.limit;
+        EXPECT_EQ(Bytes(Query(3)), c.reported) << "drive 3 is C:";
+    }
+}
+
+TEST_F(DosSpace, WritesUseUpTheRoomAndStopAtItsEnd) {
+    host::SetFreeLimit('C', 10000);
+    int16_t h = Int21Create("BIG.DAT", DosAttrArchive);
+    ASSERT_GE(h, 0);
+    std::string block(8000, 'x');
+    EXPECT_EQ(Int21Write(h, block.data(), 3000), 3000);
+    EXPECT_EQ(Bytes(Query()), 7000u);
+    EXPECT_EQ(Int21Write(h, block.data(), 8000), 7000) << "cut short as on a full disk";
+    EXPECT_EQ(Bytes(Query()), 0u);
+    EXPECT_EQ(Int21Write(h, block.data(), 1), 0);
+    Int21Close(h);
+    EXPECT_EQ(ReadHostFile("BIG.DAT").size(), 10000u);
+    EXPECT_EQ(Int21Delete("BIG.DAT"), 0);
+    EXPECT_EQ(Bytes(Query()), 0u) << "the room counts what was written, not what is left";
+}
+
+TEST_F(DosSpace, TheRoomOfOneDriveIsItsOwn) {
+    std::string d = root + "/DDRIVE";
+    ASSERT_EQ(Int21MakeDir("DDRIVE"), 0);
+    ASSERT_TRUE(host::MapDrive('D', d, nullptr));
+    host::SetFreeLimit('C', 5000);
+    host::SetFreeLimit('D', 100);
+    int16_t h = Int21Create("D:\\F.DAT", DosAttrArchive);
+    std::string block(200, 'x');
+    EXPECT_EQ(Int21Write(h, block.data(), 200), 100);
+    Int21Close(h);
+    EXPECT_EQ(Bytes(Query(3)), 5000u);
+    EXPECT_EQ(Bytes(Query(4)), 0u);
+}
+
+TEST_F(DosSpace, WithoutALimitTheHostsFreeSpaceIsToldUpToTheDosMaximum) {
+    struct statvfs vfs;
+    ASSERT_EQ(statvfs(root.c_str(), &vfs), 0);
+    uint64_t host = uint64_t(vfs.f_bavail) * vfs.f_frsize;
+    uint64_t expect = host > 2147450880u ? 2147450880u : host;
+    DosFreeSpace fs = Query();
+    // The host may change a little between the two looks; DOS figures are
+    // exact for clusters of 512-byte sectors, which a host block count is.
+    EXPECT_LE(Bytes(fs), 2147450880u);
+    EXPECT_NEAR(double(Bytes(fs)), double(expect), 64.0 * 1024 * 1024);
+    EXPECT_EQ(fs.bytesPerSector, 512);
+    EXPECT_GE(fs.totalClusters, fs.freeClusters);
+}
+
+TEST_F(DosSpace, AnUnmappedDriveIsInvalid) {
+    for (uint8_t drive : {uint8_t(1), uint8_t(2), uint8_t(17), uint8_t(27), uint8_t(200)}) {
+        DosFreeSpace fs = Query(drive);
+        EXPECT_EQ(fs.sectorsPerCluster, 0xFFFF) << +drive;
+    }
+}
+
+} // namespace
