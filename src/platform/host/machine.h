@@ -52,6 +52,10 @@ void SetCommandTail(const std::string& tail);
 void SetProgramPath(const std::string& dosPath); // "" = none (DOS before 3.0)
 void SetEnv(const std::string& name, const std::string& value);
 std::string GetEnv(const std::string& name, bool* present = nullptr);
+// Headless runs also copy the console output to standard output as UTF-8
+// text (line ends as "\n"; bell and backspace leave nothing). Off after
+// ResetProcess.
+void CopyConsoleToStdout(bool on);
 
 // ---- BIOS, video and keyboard (bios.cpp) ---------------------------------
 
