@@ -1,5 +1,6 @@
-// The four CRC lanes of the integrity signature. Free of any platform
-// service, so that the signing tool computes exactly what the installer does.
+// The four CRC lanes of the integrity signature and the reading of its
+// fields. Free of any platform service, so that the signing tool computes
+// exactly what the installer does.
 #pragma once
 #include <cstdint>
 
@@ -7,9 +8,33 @@ struct CrcLanes {
     uint16_t value[4];
 };
 
+// One table-driven CRC-16/CCITT step (polynomial 0x1021, MSB first).
 uint16_t CrcUpdate(uint16_t a, uint8_t b);
+// Every lane at its StartValue.
 void LanesStart(CrcLanes& lanes);
-// One chunk of n bytes through lane k (0-3), then its ChunkXor.
+// One chunk of n bytes through lane k (0-3), leaving out the bytes whose
+// 1-based position mod 256 is the lane's SkipValue, then its ChunkXor.
 void LaneStep(CrcLanes& lanes, uint8_t k, const uint8_t* chunk, uint16_t n);
-// TestedLength from the stored length and the archive's size.
+// TestedLength from the stored length and the archive's size: the stored
+// length less LengthAdjustment, or the whole size when that falls below
+// size - 8192 or above size.
 int32_t TestedLengthFor(int32_t storedLength, int32_t size);
+
+// Hexadecimal digits read from the first character to the last; no
+// character is refused (a blank counts -16, 'G' 16). HexToWord keeps the low
+// 16 bits of the same sum.
+int32_t HexToLong(const char* text, uint8_t length);
+uint16_t HexToWord(const char* text, uint8_t length);
+
+// The signature: the 65 characters at Size - 70 of the archive. Characters
+// 6-10 hold the stored length, 11-26 the four lanes' final values.
+enum : uint8_t {
+    SignatureOffsetFromEnd = 70, // where it starts, counted back from the end
+    SignatureReadLength = 67,    // what is read there
+    SignatureLength = 65,
+    SignatureLengthField = 5, // 0-based index of the stored length
+    SignatureLaneField = 10,  // 0-based index of lane 1's value
+};
+int32_t SignatureTestedLength(const char* signature, int32_t size);
+// All four lanes equal the values the signature holds.
+bool SignatureMatches(const char* signature, const CrcLanes& lanes);

@@ -2,8 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "pages/crc.h"
 #include "platform/pstring.h"
 
+// Tests the archive archiveName (as the directory search found it, in
+// ReleaseDirectory) of size bytes. Returns after a pass, or when the user
+// chose to install anyway; Esc on the warning page cancels the installation.
 void IntegrityTest(const char* archiveName, int32_t size);
-int32_t HexToLong(const char* text, uint8_t length);
-uint16_t HexToWord(const char* text, uint8_t length);

@@ -1,0 +1,395 @@
+// The integrity test as the user meets it: the test page with its gauge, the
+// outcome on real signed archives, and the warning page with its keys.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "installer/consts.h"
+#include "installer/entry.h"
+#include "installer/release.h"
+#include "pages/integrity.h"
+#include "platform/dos.h"
+#include "platform/host/machine.h"
+#include "platform/kit.h"
+#include "screen/cells.h"
+#include "support/fixture.h"
+
+namespace {
+
+enum : uint16_t {
+    WordEsc = 0x011B,
+    WordEnter = 0x1C0D,
+    WordX = 0x2D78,
+    WordA = 0x1E41,
+    WordF1 = 0x3B00,
+    WordF9 = 0x4300,
+    WordF10 = 0x4400,
+    WordCtrlY = 0x1519,
+};
+
+struct Runaway {};
+
+// 80 x 25 cells of character and attribute.
+struct Cells {
+    uint8_t c[4000];
+
+    static Cells Now() {
+        Cells s;
+        for (int i = 0; i < 4000; ++i) s.c[i] = host::VideoMemory()[i];
+        return s;
+    }
+    static Cells Blank() {
+        Cells s;
+        for (int i = 0; i < 4000; i += 2) s.c[i] = ' ', s.c[i + 1] = 7;
+        return s;
+    }
+    Cells& Text(int row, int col, const std::string& t, uint8_t attr) {
+        for (size_t i = 0; i < t.size(); ++i) {
+            c[row * 160 + (col + i) * 2] = static_cast<uint8_t>(t[i]);
+            c[row * 160 + (col + i) * 2 + 1] = attr;
+        }
+        return *this;
+    }
+    Cells& Attr(int row, int col, int n, uint8_t attr) {
+        for (int i = 0; i < n; ++i) c[row * 160 + (col + i) * 2 + 1] = attr;
+        return *this;
+    }
+    std::string Row(int r) const {
+        std::string s;
+        for (int col = 0; col < 80; ++col) s += static_cast<char>(c[r * 160 + col * 2]);
+        return s;
+    }
+    std::vector<int> Attrs(int r) const {
+        std::vector<int> v;
+        for (int col = 0; col < 80; ++col) v.push_back(c[r * 160 + col * 2 + 1]);
+        return v;
+    }
+};
+
+void ExpectCells(const Cells& actual, const Cells& expected, const char* what) {
+    for (int r = 0; r < 25; ++r) {
+        EXPECT_EQ(actual.Row(r), expected.Row(r)) << what << ", characters of row " << r;
+        EXPECT_EQ(actual.Attrs(r), expected.Attrs(r)) << what << ", attributes of row " << r;
+    }
+}
+
+uint8_t F() {
+    return TranslateAttr(AttrFrame);
+}
+uint8_t H() {
+    return TranslateAttr(AttrHighlight);
+}
+uint8_t I() {
+    return TranslateAttr(AttrInverse);
+}
+
+void Box(Cells& s, int row, int col, int rows, int width) {
+    s.Text(row, col, "\xDA" + std::string(width, '\xC4') + "\xBF", F());
+    for (int i = 1; i <= rows; ++i)
+        s.Text(row + i, col, "\xB3" + std::string(width, ' ') + "\xB3", F());
+    s.Text(row + rows + 1, col, "\xC0" + std::string(width, '\xC4') + "\xD9", F());
+}
+
+// The page frame with the status line's parts, alternately cyan and yellow
+// starting with yellow.
+Cells Page(const std::vector<std::string>& status) {
+    Cells s = Cells::Blank();
+    s.Text(0, 72, "Tarnwick", 7).Text(1, 68, "1.50/Install", 7);
+    Box(s, 2, 0, 20, 78);
+    s.Text(2, 1, "SOFTWARE INSTALLATION", F());
+    int col = 0;
+    for (size_t i = 0; i < status.size(); ++i) {
+        s.Text(0, col, status[i], i % 2 ? 3 : 14);
+        col += static_cast<int>(status[i].size());
+    }
+    return s;
+}
+
+const char* const Explanation[] = {
+    "This release is now being tested for modifications. Tarnwick should",
+    "always be distributed in exactly the form in which it was released;",
+    "this test is meant to discourage changes to TW-150.ZIP.",
+};
+
+const char* const WarningText[] = {
+    "The release has FAILED the integrity test. This means that someone",
+    "has modified it and that it is no longer the release that left the",
+    "author's system. This could indicate any of a number of things,",
+    "including the possibility that a VIRUS has been introduced to this",
+    "copy.",
+};
+
+Cells TestPage(int filled) {
+    Cells s = Page({"INTEGRITY TEST: ", "Please wait!"});
+    for (int i = 0; i < 3; ++i) s.Text(5 + i, 5, Explanation[i], F());
+    Box(s, 12, 10, 4, 59);
+    s.Text(14, 12, "0%           25%           50%           75%         100%", F());
+    std::string ruler = "\xFE";
+    for (int i = 0; i < 4; ++i) ruler += std::string(13, '\xF9') + "\xFE";
+    s.Text(15, 12, ruler, H()).Attr(15, 12, filled, I());
+    s.Text(12, 11, "INTEGRITY TEST", F());
+    return s;
+}
+
+Cells WarningPage() {
+    Cells s = Page({"RELEASE FILE CORRUPT: F10", "-Install anyway, ", "ESC", "-Cancel"});
+    s.Text(5, 5, "WARNING!", H());
+    for (int i = 0; i < 5; ++i) s.Text(7 + i, 5, WarningText[i], F());
+    s.Text(7, 21, "FAILED", H()).Text(10, 38, "VIRUS", H());
+    Box(s, 16, 10, 1, 55);
+    s.Text(17, 12, "Do you wish to continue with the installation anyway?", H());
+    return s;
+}
+
+// Types the scripted keys when the program waits for one, and watches the
+// screen while it works.
+class Watcher : public host::KeySource {
+  public:
+    std::vector<uint16_t> keys;
+    size_t typed = 0;
+    uint16_t duringPass = 0; // typed once the gauge has begun to fill
+
+    bool asked = false;
+    Cells atQuestion;
+    bool drawn = false;
+    Cells pageDrawn, lastOfPage;
+    std::vector<int> fills; // the gauge's fill between chunks, each time it changed
+
+    bool TypeKey() override {
+        if (!asked) asked = true, atQuestion = Cells::Now();
+        if (typed >= keys.size()) return false;
+        host::RingPush(keys[typed++]);
+        return true;
+    }
+    void Busy() override {
+        if (++busy > 2000000) throw Runaway{};
+        Cells now = Cells::Now();
+        // Nothing written since the last service: the program did other work
+        // (a read), so the gauge shows what it shows between chunks.
+        bool still = busy > 1 && std::memcmp(now.c, previous.c, sizeof now.c) == 0;
+        previous = now;
+        bool statusShown = now.Row(0).compare(0, 28, "INTEGRITY TEST: Please wait!") == 0 &&
+                           now.c[27 * 2 + 1] == 3;
+        if (!statusShown) return;
+        if (!drawn) drawn = true, pageDrawn = now;
+        lastOfPage = now;
+        int n = 0;
+        while (n < 57 && now.c[15 * 160 + (12 + n) * 2 + 1] == I()) ++n;
+        if (still && (fills.empty() || fills.back() != n)) fills.push_back(n);
+        if (duringPass && n > 0) host::RingPush(duringPass), duringPass = 0;
+    }
+
+  private:
+    long busy = 0;
+    Cells previous;
+};
+
+class IntegrityPage : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        ScreenKitInit();
+        DetectAdapter();
+        PStrSet(ReleaseDirectory, "C:\\DL");
+        host::SetKeySource(&watcher);
+    }
+    void TearDown() override {
+        host::SetKeySource(nullptr);
+        MachineTest::TearDown();
+    }
+
+    std::string Archive() const { return HostFile("DL/TW-150.ZIP"); }
+
+    // A stored ZIP of 40,000 pseudo-random bytes and a text, signed: the
+    // tested part spans three chunks.
+    int32_t MakeSignedArchive() {
+        std::string data(40000, 0);
+        uint32_t x = 7;
+        for (char& c : data) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+        WriteHostFile("DL/DATA.BIN", data);
+        WriteHostFile("DL/READ.ME", "Tarnwick 1.50\r\n");
+        std::string dir = HostFile("DL");
+        std::string cmd = "cd '" + dir + "' && zip -q -0 -X TW-150.ZIP DATA.BIN READ.ME && '" +
+                          TW_BUILD_DIR "/signzip' TW-150.ZIP";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return static_cast<int32_t>(ReadHostFile("DL/TW-150.ZIP").size());
+    }
+
+    void Change(int32_t offset, char value) {
+        std::string a = ReadHostFile("DL/TW-150.ZIP");
+        a[offset] = value;
+        WriteHostFile("DL/TW-150.ZIP", a);
+    }
+
+    // Runs the test; true when it returned, false when the program ended.
+    bool Run(int32_t size, std::vector<uint16_t> keys = {WordF10},
+             const char* name = "TW-150.ZIP") {
+        watcher.keys = keys;
+        try {
+            IntegrityTest(name, size);
+        } catch (const host::MachineExit& e) {
+            exitCode = e.code;
+            return false;
+        }
+        return true;
+    }
+
+    Watcher watcher;
+    int exitCode = -1;
+};
+
+TEST_F(IntegrityPage, SignedArchivePassesWithoutAWord) {
+    int32_t size = MakeSignedArchive();
+    host::RingPush(WordX); // typed ahead: not read while the test runs
+    ASSERT_TRUE(Run(size));
+    EXPECT_FALSE(watcher.asked);
+    ExpectCells(Cells::Now(), Cells::Blank(), "after the test");
+    EXPECT_TRUE(host::CursorHidden());
+    EXPECT_EQ(host::RingContents(), std::vector<uint16_t>{WordX});
+}
+
+TEST_F(IntegrityPage, TestPageShowsTheExplanationAndFillsTheGaugeChunkByChunk) {
+    int32_t size = MakeSignedArchive();
+    ASSERT_TRUE(Run(size));
+    ASSERT_TRUE(watcher.drawn);
+    ExpectCells(watcher.pageDrawn, TestPage(0), "the test page before the pass");
+    ExpectCells(watcher.lastOfPage, TestPage(57), "the test page after the pass");
+    // The signature's comment is the last 70 bytes; everything before is tested.
+    int32_t tested = size - 70;
+    std::vector<int> expected = {0};
+    for (int32_t done = 16384; done - 16384 < tested; done += 16384)
+        expected.push_back(static_cast<int>(std::min(done, tested) * int64_t(57) / tested));
+    EXPECT_EQ(watcher.fills, expected);
+}
+
+TEST_F(IntegrityPage, WarningPageAsksWhetherToGoOn) {
+    int32_t size = MakeSignedArchive();
+    Change(200, 'X');
+    ASSERT_TRUE(Run(size));
+    ASSERT_TRUE(watcher.asked);
+    ExpectCells(watcher.atQuestion, WarningPage(), "the warning page");
+    EXPECT_TRUE(watcher.fills.size() > 1 && watcher.fills.back() == 57)
+        << "the pass ran to its end";
+    ExpectCells(Cells::Now(), Cells::Blank(), "after F10");
+    EXPECT_TRUE(host::CursorHidden());
+}
+
+TEST_F(IntegrityPage, WarningTextHasItsLengthsAndWordsInPlace) {
+    const size_t lengths[] = {66, 66, 63, 66, 5};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(WarningText[i]).size(), lengths[i]) << i;
+    EXPECT_EQ(std::string(WarningText[0]).substr(16, 6), "FAILED");
+    EXPECT_EQ(std::string(WarningText[3]).substr(33, 5), "VIRUS");
+    const size_t explained[] = {67, 67, 55};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::string(Explanation[i]).size(), explained[i]) << i;
+}
+
+// What the test decides, on archives made for each case.
+TEST_F(IntegrityPage, PassesOnlyTheUntouchedRelease) {
+    const char startValues[] = "1D0FC3A55A5AE1F0";
+    ASSERT_EQ(HexToWord(startValues, 4), LaneStartValue[0]) << "the lanes' start values changed";
+    struct Case {
+        const char* what;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"signed", true},
+        {"one byte changed in the tested part", false},
+        {"the last byte of the tested part changed", false},
+        {"a byte after the signature changed", true},
+        {"lower-case digits in the signature", true},
+        {"read-only", true},
+        {"missing", false},
+        {"shorter than 70 bytes", false},
+        {"nothing to test, start values stored", true},
+        {"shorter than its directory entry says", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string what = c.what;
+        int32_t size = MakeSignedArchive();
+        const char* name = "TW-150.ZIP";
+        if (what == "one byte changed in the tested part") Change(size / 2, 0);
+        if (what == "the last byte of the tested part changed") Change(size - 71, 1);
+        if (what == "a byte after the signature changed") Change(size - 1, '!');
+        if (what == "lower-case digits in the signature") {
+            std::string a = ReadHostFile("DL/TW-150.ZIP");
+            for (int32_t o = size - 65; o < size - 44; ++o)
+                a[o] = static_cast<char>(std::tolower(a[o]));
+            ASSERT_NE(a, ReadHostFile("DL/TW-150.ZIP")) << "no letters among the digits";
+            WriteHostFile("DL/TW-150.ZIP", a);
+        }
+        if (what == "read-only") {
+            ASSERT_EQ(chmod(Archive().c_str(), 0444), 0);
+            int16_t h = DosOpen("C:\\DL\\TW-150.ZIP", DosOpenReadWrite | DosShareDenyNone);
+            if (h > 0) DosClose(h);
+            ASSERT_LT(h, 0) << "the machine lets a read-only file be opened for writing";
+        }
+        if (what == "missing") name = "TW-151.ZIP";
+        if (what == "shorter than 70 bytes") {
+            // Valid if it were read from the start: nothing to test, start values.
+            WriteHostFile("DL/TW-150.ZIP",
+                          std::string("SIG: 00007") + startValues + std::string(43, ' '));
+            size = 69;
+        }
+        if (what == "nothing to test, start values stored") {
+            WriteHostFile("DL/TW-150.ZIP",
+                          std::string(30, 'z') + "SIG: 00007" + startValues + std::string(44, ' '));
+            size = 100;
+        }
+        if (what == "shorter than its directory entry says") {
+            // The whole reported size is tested: the last read finds nothing.
+            for (int32_t o = size - 65; o < size - 60; ++o) Change(o, 'F');
+            size += 3;
+        }
+
+        watcher = Watcher();
+        bool returned = false;
+        try {
+            returned = Run(size, {WordF10}, name);
+        } catch (const Runaway&) {
+            FAIL() << "the pass never ended";
+        }
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(watcher.asked, !c.passes);
+        ExpectCells(Cells::Now(), Cells::Blank(), "after the test");
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(IntegrityPage, KeysTypedDuringTheTestAreDiscardedBeforeTheQuestion) {
+    int32_t size = MakeSignedArchive();
+    Change(100, 'X');
+    watcher.duringPass = WordF10; // would install anyway if it were kept
+    EXPECT_FALSE(Run(size, {WordEsc}));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(watcher.asked);
+    EXPECT_EQ(watcher.typed, 1u);
+}
+
+TEST_F(IntegrityPage, OnlyF10AndEscActOnTheWarningPage) {
+    int32_t size = MakeSignedArchive();
+    Change(100, 'X');
+    const std::vector<uint16_t> others = {WordX, WordEnter, WordF1, WordA, WordCtrlY, WordF9};
+
+    std::vector<uint16_t> keys = others;
+    keys.push_back(WordF10);
+    EXPECT_TRUE(Run(size, keys));
+    EXPECT_EQ(watcher.typed, keys.size());
+    EXPECT_TRUE(host::RingContents().empty());
+
+    watcher = Watcher();
+    keys = others;
+    keys.push_back(WordEsc);
+    EXPECT_FALSE(Run(size, keys));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(watcher.typed, keys.size());
+}
+
+} // namespace

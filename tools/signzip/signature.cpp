@@ -1,0 +1,76 @@
+#include "signzip/signature.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "pages/crc.h"
+
+namespace signzip {
+
+namespace {
+
+constexpr uint32_t EndRecordMagic = 0x06054B50;
+constexpr int64_t EndRecordSize = 22; // up to and including the comment length
+
+uint32_t Le(const Bytes& a, int64_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes; i-- > 0;) v = v << 8 | a[at + i];
+    return v;
+}
+
+// The lanes over the first length bytes, chunk by chunk as the installer
+// reads them.
+CrcLanes LanesOver(const Bytes& archive, int32_t length) {
+    CrcLanes lanes;
+    LanesStart(lanes);
+    for (int32_t done = 0; done < length;) {
+        uint16_t n = static_cast<uint16_t>(std::min<int32_t>(length - done, IntegrityChunkSize));
+        for (uint8_t k = 0; k < 4; ++k) LaneStep(lanes, k, archive.data() + done, n);
+        done += n;
+    }
+    return lanes;
+}
+
+} // namespace
+
+int64_t FindEndRecord(const Bytes& archive) {
+    int64_t size = static_cast<int64_t>(archive.size());
+    for (int64_t at = size - EndRecordSize; at >= 0 && at >= size - EndRecordSize - 0xFFFF; --at)
+        if (Le(archive, at, 4) == EndRecordMagic &&
+            at + EndRecordSize + Le(archive, at + 20, 2) == size)
+            return at;
+    return -1;
+}
+
+std::string SignatureComment(int32_t testedLength, const uint16_t lanes[4]) {
+    char text[CommentLength + 1];
+    std::snprintf(text, sizeof text, "SIG: %05X%04X%04X%04X%04X%s",
+                  static_cast<unsigned>(testedLength + LengthAdjustment), lanes[0], lanes[1],
+                  lanes[2], lanes[3], " Tarnwick 1.50 release - please keep intact.");
+    return text;
+}
+
+SignResult Sign(Bytes& archive) {
+    int64_t end = FindEndRecord(archive);
+    if (end < 0) return SignResult::NotZip;
+    int64_t tested = end + EndRecordSize;
+    if (tested > LongestTestedPart) return SignResult::TooLong;
+    archive.resize(tested);
+    archive[tested - 2] = CommentLength & 0xFF;
+    archive[tested - 1] = CommentLength >> 8;
+    CrcLanes lanes = LanesOver(archive, static_cast<int32_t>(tested));
+    std::string comment = SignatureComment(static_cast<int32_t>(tested), lanes.value);
+    archive.insert(archive.end(), comment.begin(), comment.end());
+    return SignResult::Signed;
+}
+
+bool Passes(const Bytes& archive) {
+    if (archive.size() < SignatureOffsetFromEnd || archive.size() > 0x7FFFFFFF) return false;
+    int32_t size = static_cast<int32_t>(archive.size());
+    const char* signature =
+        reinterpret_cast<const char*>(archive.data() + size - SignatureOffsetFromEnd);
+    int32_t tested = SignatureTestedLength(signature, size);
+    return SignatureMatches(signature, LanesOver(archive, tested));
+}
+
+} // namespace signzip
