@@ -1,6 +1,209 @@
-// Starting programs on the virtual machine.
+// Starting programs on the virtual machine (4B00h): the machine's own
+// interpreter and archiver on Z:, and host programs that stand in for DOS
+// programs. A host program runs in the host directory of the current DOS
+// directory with the DOS environment; its output goes where DOS would send
+// it, never to the real terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/dos.h"
 #include "platform/host/machine.h"
+#include "platform/host/pkzip.h"
+#include "platform/host/shell.h"
+#include "platform/host/zdrive.h"
+#include "platform/kit.h"
 
-int16_t Int21Exec(const char*, const PString&) { return -DosErrFileNotFound; }
-void host::ResetExec() {}
+namespace host {
+namespace {
+
+constexpr int16_t DosErrBadFormat = 11;
+int lastExitCode = 0;
+
+// A regular file with an execute bit that is a script (#!) or an ELF program.
+bool HostCanExecute(const std::string& hostPath) {
+    struct stat st;
+    if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !(st.st_mode & 0111))
+        return false;
+    char head[4] = {};
+    FILE* f = std::fopen(hostPath.c_str(), "rb");
+    if (!f) return false;
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return (n >= 2 && head[0] == '#' && head[1] == '!') ||
+           (n == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F');
+}
+
+// A host program's text on the console: a line ends with LF (CR LF is the
+// same), and a character outside ASCII shows as '?'.
+struct ConsoleText {
+    int continuation = 0;
+    void Feed(const char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t b = static_cast<uint8_t>(p[i]);
+            if (continuation > 0 && (b & 0xC0) == 0x80) {
+                --continuation;
+                continue;
+            }
+            continuation = 0;
+            if (b == '\n') {
+                ConsoleLineEnd();
+            } else if (b < 0x80) {
+                ConsoleChar(b);
+            } else {
+                continuation = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+                ConsoleChar('?');
+            }
+        }
+    }
+};
+
+void CloseFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// Runs a host program and waits for it. False when it could not be started.
+bool SpawnHost(const std::string& hostPath, const std::vector<std::string>& args,
+               const ProgramIo& io, int* exitCode) {
+    std::string cwd = HostPathOf(CurrentDosDirectory());
+    std::vector<std::string> env = EnvironmentStrings();
+    std::vector<char*> argv, envp;
+    argv.push_back(const_cast<char*>(hostPath.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    int in = -1;
+    if (io.hasInput) {
+        FILE* tmp = std::tmpfile();
+        if (!tmp) return false;
+        in = dup(fileno(tmp));
+        std::fwrite(io.input.data(), 1, io.input.size(), tmp);
+        std::fclose(tmp); // the file lives on through the duplicate
+        lseek(in, 0, SEEK_SET);
+    } else {
+        in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    int out[2] = {-1, -1}, err[2] = {-1, -1}, fail[2] = {-1, -1};
+    if (in < 0 || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(fail, O_CLOEXEC)) {
+        for (int* fd : {&in, &out[0], &out[1], &err[0], &err[1], &fail[0], &fail[1]}) CloseFd(*fd);
+        return false;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until execve. A session of its own
+        // keeps the child away from the real terminal.
+        setsid();
+        dup2(in, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (cwd.empty() || chdir(cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
+        int e = errno;
+        ssize_t w = write(fail[1], &e, sizeof e);
+        (void)w;
+        _exit(127);
+    }
+    for (int* fd : {&in, &out[1], &err[1], &fail[1]}) CloseFd(*fd);
+    if (pid < 0) {
+        for (int* fd : {&out[0], &err[0], &fail[0]}) CloseFd(*fd);
+        return false;
+    }
+    ConsoleText outText, errText;
+    char buf[4096];
+    while (out[0] >= 0 || err[0] >= 0) {
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                CloseFd(k == 0 ? out[0] : err[0]);
+                continue;
+            }
+            if (k == 1) {
+                errText.Feed(buf, static_cast<size_t>(n));
+            } else if (io.out.kind == StdOut::Console) {
+                outText.Feed(buf, static_cast<size_t>(n));
+            } else {
+                WriteStdOut(io.out, std::string(buf, static_cast<size_t>(n)));
+            }
+        }
+    }
+    CloseFd(out[0]);
+    CloseFd(err[0]);
+    int execErrno = 0;
+    ssize_t got;
+    do got = read(fail[0], &execErrno, sizeof execErrno);
+    while (got < 0 && errno == EINTR);
+    CloseFd(fail[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got == sizeof execErrno) return false;
+    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+} // namespace
+
+// The terminal front end brings the screen up to date before a child
+// runs; headless there is nothing to do.
+__attribute__((weak)) void RefreshScreen() {}
+
+int LastExitCode() {
+    return lastExitCode;
+}
+void SetLastExitCode(int code) {
+    lastExitCode = code;
+}
+
+RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
+                         int depth) {
+    std::string hostPath = HostPathOf(dosPath);
+    switch (IdentifyMachineProgram(hostPath)) {
+    case MachineProgram::CommandInterpreter: RunInterpreter(tail, io, depth); return RunResult::Ran;
+    case MachineProgram::Archiver:
+        lastExitCode = RunArchiver(SplitArgs(tail), io.out);
+        return RunResult::Ran;
+    case MachineProgram::None: break;
+    }
+    int code = 0;
+    if (!HostCanExecute(hostPath) || !SpawnHost(hostPath, SplitArgs(tail), io, &code))
+        return RunResult::NotRunnable;
+    lastExitCode = code;
+    return RunResult::Ran;
+}
+
+void ResetExec() {
+    lastExitCode = 0;
+    MountZDrive();
+}
+
+} // namespace host
+
+int16_t Int21Exec(const char* program, const PString& tail) {
+    host::NoteBusy();
+    host::MountZDrive();
+    if (!program[0]) return -DosErrFileNotFound;
+    int16_t attr = Int21GetAttr(program);
+    if (attr < 0) return attr;
+    if (attr & (DosAttrDirectory | DosAttrVolume)) return -DosErrAccessDenied;
+    host::RefreshScreen();
+    host::ProgramIo io;
+    auto result = host::RunProgramFile(program, std::string(tail.text, tail.len), io, 0);
+    return result == host::RunResult::Ran ? 0 : -host::DosErrBadFormat;
+}

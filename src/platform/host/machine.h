@@ -91,9 +91,16 @@ void NoteBusy();
 
 // ---- outside programs (exec.cpp) -----------------------------------------
 
-// Output of the machine's own command interpreter and of children that
-// write to the console: appended here and shown at the cursor.
+// Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
+// forgets the last exit code. Interpreter, archiver: shell.h, pkzip.h.
 void ResetExec();
+
+// The DOS environment as NAME=VALUE strings (process.cpp): the only
+// environment a host program started by the machine gets.
+std::vector<std::string> EnvironmentStrings();
+// Brings the terminal up to date (the terminal front end; exec.cpp holds a
+// weak empty one for headless runs); called before a child runs.
+void RefreshScreen();
 
 // Resets everything above: a fresh machine.
 void ResetMachine(bool mono);

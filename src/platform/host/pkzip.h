@@ -1,0 +1,26 @@
+// The machine's archiver, Z:\PKZIP.EXE: PKZIP ARCHIVE [PATTERN...] adds the
+// files of the current directory that match the DOS patterns to a ZIP
+// archive (made when missing), under their DOS names and with their DOS
+// dates. Built on libzip; it writes the host file directly.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/host/shell.h"
+
+namespace host {
+
+enum : int {
+    ArchiverDone = 0,
+    ArchiverUsage = 1,      // no archive named
+    ArchiverReadOnly = 2,   // the archive is read-only: left unchanged
+    ArchiverBadArchive = 3, // not a ZIP archive, or it cannot be opened
+    ArchiverWriteFailed = 4,
+    ArchiverNothingToDo = 12, // no file matches
+};
+
+// Runs the archiver with its arguments (options beginning with '-' are
+// accepted and ignored); messages go to out. Returns its exit code.
+int RunArchiver(const std::vector<std::string>& args, const StdOut& out);
+
+} // namespace host

@@ -1,0 +1,18 @@
+// Drive Z:, the machine's own read-only drive. It holds the machine's
+// command interpreter COMMAND.COM and its archiver PKZIP.EXE, as small stub
+// files in a host directory of the process's own that is removed at exit.
+#pragma once
+#include <string>
+
+namespace host {
+
+// Creates the host directory of Z: (once per process) and maps it as Z:,
+// read-only. A Z: that is already mapped is left alone.
+void MountZDrive();
+
+// Which of the machine's own programs a host file is, by identity (the
+// very file on Z:, not a copy of it).
+enum class MachineProgram { None, CommandInterpreter, Archiver };
+MachineProgram IdentifyMachineProgram(const std::string& hostPath);
+
+} // namespace host
