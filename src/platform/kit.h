@@ -35,3 +35,7 @@ void ConsoleChar(uint8_t ch);
 void ConsoleWrite(const PString& s);
 void ConsoleWriteLit(const char* literal);
 void ConsoleLineEnd(); // CR LF
+
+// Stores n characters from p at byte offset of the video buffer onwards,
+// each followed by attr: the one run writer of the kit and of the cells.
+void KitWriteRun(const char* p, uint16_t n, uint16_t offset, uint8_t attr);

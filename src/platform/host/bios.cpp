@@ -17,11 +17,14 @@ struct Bios {
     uint8_t shapeStart = 6, shapeEnd = 7;
     bool lastTestSaidNo = false;
     int pendingScan = -1; // second byte of an extended key for 07h
+    int beeps = 0;
     KeySource* keys = nullptr;
 };
 Bios bios;
 
-uint16_t Bda16(uint16_t off) { return static_cast<uint16_t>(bios.bda[off] | bios.bda[off + 1] << 8); }
+uint16_t Bda16(uint16_t off) {
+    return static_cast<uint16_t>(bios.bda[off] | bios.bda[off + 1] << 8);
+}
 void SetBda16(uint16_t off, uint16_t v) {
     bios.bda[off] = static_cast<uint8_t>(v);
     bios.bda[off + 1] = static_cast<uint8_t>(v >> 8);
@@ -58,8 +61,12 @@ void ResetBios(bool mono) {
     SetBda16(BdaKeyBufferEnd, BdaKeyRingEnd);
 }
 
-const uint8_t* VideoMemory() { return bios.video; }
-uint8_t* VideoMemoryMutable() { return bios.video; }
+const uint8_t* VideoMemory() {
+    return bios.video;
+}
+uint8_t* VideoMemoryMutable() {
+    return bios.video;
+}
 
 void CursorState(uint8_t* row, uint8_t* col, uint8_t* start, uint8_t* end) {
     *row = bios.row;
@@ -74,6 +81,10 @@ bool CursorHidden() {
     uint8_t lines = bios.mono ? 14 : 8;
     return (bios.shapeStart & 0x20) || (bios.shapeStart & 0x1F) >= lines ||
            (bios.shapeStart & 0x1F) > bios.shapeEnd;
+}
+
+int BeepCount() {
+    return bios.beeps;
 }
 
 bool RingPush(uint16_t word) {
@@ -100,7 +111,9 @@ std::vector<uint16_t> RingContents() {
     return out;
 }
 
-void SetKeySource(KeySource* source) { bios.keys = source; }
+void SetKeySource(KeySource* source) {
+    bios.keys = source;
+}
 
 void NoteBusy() {
     bios.lastTestSaidNo = false;
@@ -146,9 +159,14 @@ void BiosGetCursorPos(uint8_t* row, uint8_t* col) {
     *col = bios.col;
 }
 
-void BiosSetBorder(uint8_t) { NoteBusy(); }
+void BiosSetBorder(uint8_t) {
+    NoteBusy();
+}
 
-void BiosBeep() { NoteBusy(); }
+void BiosBeep() {
+    NoteBusy();
+    ++bios.beeps;
+}
 
 bool BiosKeyAvailable() {
     if (Bda16(BdaKeyHead) != Bda16(BdaKeyTail)) {
@@ -177,8 +195,9 @@ uint8_t Int21ReadCharNoEcho() {
     uint16_t word = 0;
     RingPop(&word);
     uint8_t ch = static_cast<uint8_t>(word);
-    if (ch == 0 || ch == 0xE0) {
-        // An extended key: 0 now, the scan code on the next call.
+    if (ch == 0 || (ch == 0xE0 && word >> 8)) {
+        // An extended key (E0h only with a scan code: Alt and the keypad
+        // type E0h as a character): 0 now, the scan code on the next call.
         bios.pendingScan = word >> 8;
         return 0;
     }
@@ -195,7 +214,9 @@ void BdaPoke16(uint16_t offset, uint16_t value) {
     SetBda16(offset, value);
 }
 
-void VideoSelect(uint16_t) { NoteBusy(); }
+void VideoSelect(uint16_t) {
+    NoteBusy();
+}
 
 void VideoPoke(uint16_t offset, uint8_t value) {
     NoteBusy();

@@ -64,6 +64,7 @@ const uint8_t* VideoMemory(); // 4,000 bytes: 80 x 25 cells of char, attribute
 uint8_t* VideoMemoryMutable();
 void CursorState(uint8_t* row, uint8_t* col, uint8_t* start, uint8_t* end);
 bool CursorHidden(); // the shape starts below the last scan line of a cell
+int BeepCount();     // BIOS beeps (BEL through the console) since ResetBios
 // The keyboard ring: words of scan code (high) and character (low).
 bool RingPush(uint16_t word); // false when the ring is full (15 keys)
 bool RingPop(uint16_t* word);
