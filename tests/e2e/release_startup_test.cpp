@@ -1,0 +1,149 @@
+// Start-up of the real tw-150: the command tail, the installer's own file
+// and its header, the first free-space check, and a whole extraction.
+#include <string>
+
+#include "e2e/release_support.h"
+
+namespace {
+
+using namespace reltest;
+
+class StartupTest : public DriveTest {
+  protected:
+    void SetUp() override {
+        DriveTest::SetUp();
+        files = SampleFiles();
+        header = relimage::LayoutFor(files);
+        std::mt19937 rng(42);
+        ASSERT_TRUE(relimage::MakePrefix(relimage::DefaultStub(), rng, prefix, nullptr));
+        image = relimage::Assemble(prefix, header, files);
+    }
+    // The image with its header changed, the files laid out as before.
+    Bytes WithHeader(void (*change)(relimage::Header&)) const {
+        relimage::Header h = header;
+        change(h);
+        return relimage::Assemble(prefix, h, files);
+    }
+    // A fatal stop at start-up: exit code 200, the message alone on the
+    // screen, no file written.
+    void ExpectStop(const TwRun& run, const std::string& message) {
+        EXPECT_EQ(run.exitCode, 200) << run.err;
+        EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+        ExpectOnlyConsoleText(run.screen, {message});
+        EXPECT_EQ(Names(), std::set<std::string>{"TW-150.EXE"});
+    }
+    relimage::Files files;
+    relimage::Header header;
+    Bytes prefix, image;
+};
+
+TEST_F(StartupTest, AnyParameterIsRefusedBeforeAnythingIsDrawn) {
+    PutImage(image);
+    for (const char* tail : {"x", "/?", "  \t -", "\x7F"}) {
+        TwRun run = Tw150({"--", tail});
+        ExpectStop(run, "No parameters are applicable");
+    }
+    // Blanks and other control characters only separate.
+    TwRun run = Tw150({"--", "   \t  "});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
+TEST_F(StartupTest, TheOwnFileMustOpen) {
+    PutImage(image);
+    ExpectStop(Tw150({"--program", "C:\\NOWHERE\\TW-150.EXE"}), "Unable to open release file");
+    ExpectStop(Tw150({"--program", ""}), "Unable to open release file"); // before DOS 3.0
+}
+
+TEST_F(StartupTest, AFileShorterThanTheHeaderIsEmpty) {
+    for (size_t size : {size_t(0), size_t(46402)}) {
+        PutImage(Bytes(image.begin(), image.begin() + size));
+        ExpectStop(Tw150({}), "Release file empty");
+    }
+}
+
+TEST_F(StartupTest, EveryHeaderInvariantIsChecked) {
+    struct Case {
+        const char* what;
+        Bytes image;
+    } cases[] = {
+        {"a byte appended",
+         [&] {
+             Bytes b = image;
+             b.push_back(0x55);
+             return b;
+         }()},
+        {"a byte cut", Bytes(image.begin(), image.end() - 1)},
+        {"entry 1 not right behind the header",
+         WithHeader([](relimage::Header& h) { h.offsets[0] -= 1, h.sizes[0] += 1; })},
+        {"a size below 0", WithHeader([](relimage::Header& h) {
+             h.sizes[5] = -100, h.offsets[6] -= 100 + 300, h.sizes[6] += 100 + 300;
+         })},
+        {"an entry not right behind the one before",
+         WithHeader([](relimage::Header& h) { h.offsets[9] += 2, h.sizes[9] -= 2; })},
+        {"the last entry not ending at the total size",
+         WithHeader([](relimage::Header& h) { h.sizes[18] -= 1; })},
+        {"sizes that run past 2 GB", WithHeader([](relimage::Header& h) {
+             h.sizes[0] = 0x7FFFFFFF, h.offsets[1] = int32_t(46402u + 0x7FFFFFFFu);
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutImage(c.image);
+        ExpectStop(Tw150({}), "Release file invalid");
+    }
+}
+
+TEST_F(StartupTest, TheFirstSpaceCheckCountsTheOldFilesInTheStartDirectory) {
+    // A release of 2,016,372 bytes needs 2,081,908 bytes free plus replaced.
+    relimage::Files big = files;
+    int32_t rest = 2016372 - header.total;
+    big[6] = Pattern(7, big[6].size() + rest);
+    Bytes image2 = relimage::Build(relimage::DefaultStub(), big, 5);
+    ASSERT_EQ(image2.size(), 2016372u);
+    PutImage(image2);
+    Write(C() + "/TW.EXE", std::string(10000, 'x'));
+    Write(C() + "/TW03.140", std::string(356, 'x'));
+    Write(C() + "/TWUTIL.EXE", std::string(50000, 'x')); // not an old program file
+    const int32_t replaced = 10356;
+
+    // 2,081,908 needed against 1,048,576 + 10,356: 2,033 - 1,034 kilobytes short.
+    TwRun run = Tw150({"--free", "C=1048576"});
+    EXPECT_EQ(run.exitCode, 200) << run.err;
+    ExpectOnlyConsoleText(run.screen, {"Insufficient disk space, an additional 999k is required."});
+
+    // A tie passes: the run reaches the agreement page, where Esc cancels.
+    run = Tw150({"--free", "C=" + std::to_string(2081908 - replaced), "--keys", " {Esc}"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Line(run.screen, 0), "Tarnwick installation cancelled.");
+
+    run = Tw150({"--free", "C=" + std::to_string(2081908 - replaced - 1024), "--keys", " {Esc}"});
+    EXPECT_EQ(run.exitCode, 200) << run.err;
+    EXPECT_EQ(Line(run.screen, 0), "Insufficient disk space, an additional 1k is required.");
+}
+
+TEST_F(StartupTest, AValidReleaseExtractsEveryFileWithItsDateAndFillsTheGauge) {
+    PutImage(image);
+    TwRun run = Tw150({});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (int i = 1; i <= ReleaseEntryCount; ++i) {
+        std::string path = C() + "/" + relimage::NameOf(i);
+        EXPECT_EQ(ReadBytes(path), files[i - 1]) << relimage::NameOf(i);
+        EXPECT_EQ(ModTime(path), ReleaseTime()) << relimage::NameOf(i);
+    }
+    ASSERT_TRUE(run.screen.valid);
+    for (int c = 12; c < 12 + 57; ++c) EXPECT_EQ(run.screen.Attr(15, c), 112) << "column " << c;
+    EXPECT_NE(run.screen.Attr(15, 69), 112);
+    EXPECT_EQ(run.screen.keys, "TW{Enter}");
+}
+
+TEST_F(StartupTest, AReadOnlyInstallerFileInstalls) {
+    PutImage(image);
+    chmod((C() + "/TW-150.EXE").c_str(), 0444);
+    TwRun run = Tw150({});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (int i = 1; i <= ReleaseEntryCount; ++i)
+        EXPECT_EQ(ReadBytes(C() + "/" + relimage::NameOf(i)), files[i - 1]) << i;
+    EXPECT_EQ(ReadBytes(C() + "/TW-150.EXE"), image) << "a read-only file is not deleted";
+}
+
+} // namespace
