@@ -29,7 +29,13 @@ void SetDriveReadOnly(char letter, bool readOnly);
 // Sets the current drive and its current directory from "C:\DL" or "C:\".
 bool SetStart(const std::string& dosPath, std::string* error);
 // Room that drive letter has for this run: the free-space query reports it
-// less what was written since, and writes past it are cut short.
+// less what was written since through DOS handles on that drive, and writes
+// past it are cut short. The query (like the host's free space without a
+// limit) can tell a figure only as sectors per cluster x bytes per sector x
+// clusters, each below 65,536, and at most 64 x 512 x 65,535 = 2,147,450,880
+// bytes: a figure that is such a product is told exactly (2,081,908 =
+// 1 x 7,916 x 263), any other as the largest such product below it
+// (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
 // The host path of a DOS path (absolute or relative to the current
 // directory): the host file or directory it names, or, when there is none,
