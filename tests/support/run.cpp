@@ -88,19 +88,9 @@ TwRun RunTw150(const std::vector<std::string>& args, const TwRunOptions& options
     }
     std::string screenFile = tmpl + "/screen.txt", cellsFile = tmpl + "/cells.bin";
 
-    std::vector<std::string> full = {TW_BUILD_DIR "/tw-150"};
-    // Machine options go before the DOS command tail.
-    size_t tailAt = args.size();
-    for (size_t i = 0; i < args.size(); ++i)
-        if (args[i] == "--") {
-            tailAt = i;
-            break;
-        }
-    full.insert(full.end(), args.begin(), args.begin() + static_cast<long>(tailAt));
-    for (const std::string& a :
-         {std::string("--screen"), screenFile, std::string("--cells"), cellsFile})
-        full.push_back(a);
-    full.insert(full.end(), args.begin() + static_cast<long>(tailAt), args.end());
+    std::vector<std::string> full = {TW_BUILD_DIR "/tw-150", "--screen", screenFile, "--cells",
+                                     cellsFile};
+    full.insert(full.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : full) argv.push_back(a.data());
     argv.push_back(nullptr);

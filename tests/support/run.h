@@ -35,8 +35,8 @@ struct TwRunOptions {
     int timeoutSeconds = 60; // then the run is killed and timedOut set
 };
 
-// Runs TW_BUILD_DIR/tw-150 with args plus --screen and --cells into files of
-// its own (so args should not hold those two). Standard input is /dev/null.
+// Runs TW_BUILD_DIR/tw-150 with --screen and --cells into files of its own,
+// then args (which should not hold those two). Standard input is /dev/null.
 TwRun RunTw150(const std::vector<std::string>& args, const TwRunOptions& options = {});
 
 // Parses the text of a --screen dump. False with a reason in *error when it

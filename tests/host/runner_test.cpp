@@ -1,0 +1,191 @@
+// The tw-150 runner as a user starts it: machine options, the DOS command
+// tail, key scripts, dumps and exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "installer/consts.h"
+#include "support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+class RunnerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "tw-runner-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void Write(const std::string& rel, const std::string& data) const {
+        fs::path p = fs::path(dir) / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << data;
+    }
+    // Runs tw-150 with the test's directory as the host working directory,
+    // so that C: is that directory unless the arguments map it.
+    TwRun Run(const Args& args) const {
+        TwRunOptions o;
+        o.cwd = dir;
+        return RunTw150(args, o);
+    }
+    // A valid release image of 19 small files, made by mkrelease.
+    void MakeRelease(const std::string& rel) const {
+        fs::path files = fs::path(dir) / "files";
+        fs::create_directories(files);
+        for (const ReleaseName& n : ReleaseNames)
+            std::ofstream(files / std::string(n.text, n.len)) << "file " << n.text << "\r\n";
+        std::string cmd = std::string(TW_BUILD_DIR "/mkrelease ") + files.string() + " " +
+                          (fs::path(dir) / rel).string() + " >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        fs::remove_all(files);
+    }
+    std::string dir;
+};
+
+std::string FirstLine(const std::string& s) {
+    return s.substr(0, s.find('\n'));
+}
+
+TEST_F(RunnerTest, MachineErrorsEndWithTwoBeforeTheProgramRuns) {
+    struct Case {
+        Args args;
+        const char* message;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--keys", "x", "TW"}, "unexpected argument"},
+        {{"--keys", "x", "--screen"}, "--screen needs a value"},
+        {{"--keys", "x", "--drive", "C"}, "--drive wants LETTER=VALUE"},
+        {{"--keys", "x", "--drive", "1=/tmp"}, "--drive wants LETTER=VALUE"},
+        {{"--keys", "x", "--drive", "D=/nonexistent/tw-dir"}, "--drive D=/nonexistent/tw-dir"},
+        {{"--keys", "x", "--start", "C:\\NOWHERE"}, "--start C:\\NOWHERE"},
+        {{"--keys", "x", "--start", "Q:\\"}, "--start Q:\\"},
+        {{"--keys", "x", "--env", "COMSPEC"}, "--env wants NAME=VALUE"},
+        {{"--keys", "x", "--env", "=x"}, "--env wants NAME=VALUE"},
+        {{"--keys", "x", "--free", "C=lots"}, "--free wants LETTER=BYTES"},
+        {{"--keys", "x", "--free", "C=-5"}, "--free wants LETTER=BYTES"},
+        {{"--keys-file", "/nonexistent/tw-keys"}, "cannot read key file"},
+        {{"--keys", "{Nope}"}, "unknown key {Nope}"},
+        {{"--keys", "x", "--ahead", "{F11}"}, "unknown key {F11}"},
+        {{"--keys", "x", "--", std::string(126, 'x')}, "longer than 126"},
+    };
+    for (const Case& c : cases) {
+        TwRun r = Run(c.args);
+        std::string what = c.args[0] + " " + (c.args.size() > 1 ? c.args.back() : "");
+        EXPECT_EQ(r.exitCode, 2) << what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_FALSE(r.screen.valid) << what;
+    }
+}
+
+TEST_F(RunnerTest, TheTailBehindTheDashesIsTheProgramsCommandTail) {
+    struct Case {
+        Args tail;
+        const char* line;
+    } cases[] = {
+        {{}, "Unable to open release file"},
+        {{"--"}, "Unable to open release file"},
+        {{"--", ""}, "Unable to open release file"}, // a tail of one blank
+        {{"--", "  ", ""}, "Unable to open release file"},
+        {{"--", "X"}, "No parameters are applicable"},
+        {{"--", "--mono"}, "No parameters are applicable"},
+        {{"--", std::string(125, 'x')}, "No parameters are applicable"}, // 126 with the blank
+    };
+    for (const Case& c : cases) {
+        Args args = {"--keys", ""};
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
+        TwRun r = Run(args);
+        EXPECT_EQ(r.exitCode, 200) << c.tail.size();
+        EXPECT_EQ(r.out, std::string(c.line) + "\n") << c.tail.size();
+        EXPECT_EQ(r.err, "") << c.tail.size();
+    }
+}
+
+// A file shorter than the header is opened and read, so the program ends
+// with "Release file empty"; a missing one with "Unable to open release file".
+TEST_F(RunnerTest, TheProgramPathDefaultsToTw150InTheStartDirectory) {
+    struct Case {
+        const char* file;
+        Args args;
+        const char* line;
+    } cases[] = {
+        {"TW-150.EXE", {}, "Release file empty"},
+        {"DL/TW-150.EXE", {}, "Unable to open release file"},
+        {"DL/TW-150.EXE", {"--start", "C:\\DL"}, "Release file empty"},
+        {"DL/TW-150.EXE", {"--start", "c:\\dl\\"}, "Release file empty"},
+        {"TW-150.EXE", {"--start", "C:\\DL"}, "Unable to open release file"},
+        {"DL/SETUP.EXE", {"--program", "C:\\DL\\SETUP.EXE"}, "Release file empty"},
+        {"TW-150.EXE", {"--program", ""}, "Unable to open release file"}, // none, as DOS 2
+        {"D/TW-150.EXE", {"--drive", "D=D", "--start", "D:\\"}, "Release file empty"},
+    };
+    for (const Case& c : cases) {
+        Write(c.file, "MZ short");
+        fs::create_directories(fs::path(dir) / "DL");
+        fs::create_directories(fs::path(dir) / "D");
+        Args args = c.args;
+        if (c.args.empty() || c.args[0] != "--drive") args.insert(args.end(), {"--drive", "C=."});
+        args.insert(args.end(), {"--keys", ""});
+        TwRun r = Run(args);
+        EXPECT_EQ(r.exitCode, 200) << c.file;
+        EXPECT_EQ(FirstLine(r.out), c.line) << c.file << " " << testing::PrintToString(c.args);
+        fs::remove(fs::path(dir) / c.file);
+    }
+}
+
+TEST_F(RunnerTest, TheScreenDumpShowsCellsCursorAndWaitingKeys) {
+    TwRun r = Run({"--keys", "", "--ahead", "T{Enter}{{{F10}", "--attrs",
+                   (fs::path(dir) / "attrs.txt").string()});
+    ASSERT_EQ(r.exitCode, 200);
+    ASSERT_TRUE(r.screen.valid) << r.err;
+    EXPECT_EQ(r.screen.rows[0], "Unable to open release file" + std::string(53, ' '));
+    for (int row = 1; row < 25; ++row) EXPECT_EQ(r.screen.rows[row], std::string(80, ' '));
+    EXPECT_EQ(r.screen.cursorRow, 1);
+    EXPECT_EQ(r.screen.cursorCol, 0);
+    EXPECT_FALSE(r.screen.cursorHidden);
+    EXPECT_EQ(r.screen.keys, "T{Enter}{{{F10}");
+    EXPECT_EQ(r.screen.Text(0, 0, 6), "Unable");
+    EXPECT_EQ(r.screen.Attr(0, 0), 7);
+
+    // The attribute dump: 25 rows of 80 hex pairs.
+    std::ifstream in(fs::path(dir) / "attrs.txt");
+    std::string line, all07;
+    for (int i = 0; i < 80; ++i) all07 += "07";
+    int lines = 0;
+    for (; std::getline(in, line); ++lines) EXPECT_EQ(line, all07) << lines;
+    EXPECT_EQ(lines, 25);
+}
+
+TEST_F(RunnerTest, KeysTypedAheadFillTheRingToFifteen) {
+    TwRun r = Run({"--keys", "", "--ahead", "ABCDEFGHIJKLMNOPQRST"});
+    EXPECT_EQ(r.exitCode, 200);
+    ASSERT_TRUE(r.screen.valid) << r.err;
+    EXPECT_EQ(r.screen.keys, "ABCDEFGHIJKLMNO");
+}
+
+TEST_F(RunnerTest, AScriptUsedUpWhileTheProgramWaitsEndsWithThree) {
+    MakeRelease("TW-150.EXE");
+    Write("keys.txt", "x\r\n");
+    for (const Args& keys :
+         {Args{"--keys", ""}, Args{"--keys", "x"}, Args{"--keys-file", "keys.txt"}}) {
+        TwRun r = Run(keys);
+        EXPECT_EQ(r.exitCode, 3) << keys[1] << ": " << r.err;
+        EXPECT_NE(r.err.find("key script is used up"), std::string::npos) << r.err;
+        ASSERT_TRUE(r.screen.valid) << keys[1]; // the dumps are still written
+        if (keys[1].empty()) {
+            EXPECT_TRUE(r.screen.cursorHidden); // the title page waits
+        }
+    }
+}
+
+} // namespace
