@@ -127,11 +127,12 @@ TEST_F(ShellTest, RedirectsStandardOutputAndInput) {
 }
 
 TEST_F(ShellTest, HostProgramOutputGoesOntoTheScreenAtTheCursor) {
-    WriteScript("SAY.EXE", "printf 'abc\\nd\\303\\251f\\r\\nlast'\n");
+    // é is in code page 437 (82h), € is not.
+    WriteScript("SAY.EXE", "printf 'abc\\nd\\303\\251f\\342\\202\\254\\r\\nlast'\n");
     BiosSetCursorPos(3, 10);
     EXPECT_EQ(Shell("SAY"), 0);
     EXPECT_EQ(Row(3), "          abc");
-    EXPECT_EQ(Row(4), "d?f");
+    EXPECT_EQ(Row(4), "d\x82" "f?");
     EXPECT_EQ(Row(5), "last");
     uint8_t row, col;
     BiosGetCursorPos(&row, &col);

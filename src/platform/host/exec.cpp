@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host/cp437.h"
 #include "platform/host/machine.h"
 #include "platform/host/pkzip.h"
 #include "platform/host/shell.h"
@@ -42,27 +43,35 @@ bool HostCanExecute(const std::string& hostPath) {
            (n == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F');
 }
 
-// A host program's text on the console: a line ends with LF (CR LF is the
-// same), and a character outside ASCII shows as '?'.
+// A host program's text on the console: UTF-8 shown in code page 437 ('?'
+// where it has no such character), a line ending with LF (CR LF is the
+// same).
 struct ConsoleText {
-    int continuation = 0;
-    void Feed(const char* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            uint8_t b = static_cast<uint8_t>(p[i]);
-            if (continuation > 0 && (b & 0xC0) == 0x80) {
-                --continuation;
-                continue;
-            }
-            continuation = 0;
-            if (b == '\n') {
-                ConsoleLineEnd();
-            } else if (b < 0x80) {
-                ConsoleChar(b);
-            } else {
-                continuation = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-                ConsoleChar('?');
-            }
+    std::string pending; // the start of a character cut by the pipe
+    void Show(char32_t cp) {
+        if (cp == '\n') {
+            ConsoleLineEnd();
+        } else if (cp < 0x80) {
+            ConsoleChar(static_cast<uint8_t>(cp));
+        } else {
+            int b = UnicodeToCp437(cp);
+            ConsoleChar(b < 0 ? '?' : static_cast<uint8_t>(b));
         }
+    }
+    void Feed(const char* p, size_t n) {
+        pending.append(p, n);
+        size_t pos = 0;
+        while (pos < pending.size()) {
+            uint8_t lead = static_cast<uint8_t>(pending[pos]);
+            size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (pos + len > pending.size()) break;
+            Show(NextUtf8(pending, &pos));
+        }
+        pending.erase(0, pos);
+    }
+    void End() {
+        if (!pending.empty()) ConsoleChar('?');
+        pending.clear();
     }
 };
 
@@ -74,7 +83,7 @@ void CloseFd(int& fd) {
 // Runs a host program and waits for it. False when it could not be started.
 bool SpawnHost(const std::string& hostPath, const std::vector<std::string>& args,
                const ProgramIo& io, int* exitCode) {
-    std::string cwd = HostPathOf(CurrentDosDirectory());
+    std::string cwd = CurrentHostDirectory();
     std::vector<std::string> env = EnvironmentStrings();
     std::vector<char*> argv, envp;
     argv.push_back(const_cast<char*>(hostPath.c_str()));
@@ -145,6 +154,8 @@ bool SpawnHost(const std::string& hostPath, const std::vector<std::string>& args
     }
     CloseFd(out[0]);
     CloseFd(err[0]);
+    outText.End();
+    errText.End();
     int execErrno = 0;
     ssize_t got;
     do got = read(fail[0], &execErrno, sizeof execErrno);
