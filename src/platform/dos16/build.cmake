@@ -1,0 +1,99 @@
+# The real-mode DOS program: the portable core and the screen kit, as they
+# are, with the DOS platform layer of this directory, compiled by g++ -m16
+# and linked by dos16.ld into an MZ executable, ${CMAKE_BINARY_DIR}/TW-150-DOS.EXE.
+# mkrelease puts it in front of every release unless --program names
+# another (TW_DEFAULT_PROGRAM).
+#
+# The objects are built by custom commands rather than a CMake target, so
+# that no host compile option (sanitizers, -fPIE, the build type's -O2)
+# reaches them.
+
+option(TW_DOS_BUILD "Build the real-mode DOS program TW-150-DOS.EXE" ON)
+if(NOT TW_DOS_BUILD)
+    return()
+endif()
+
+set(DOS16_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos16)
+set(DOS16_OUT ${CMAKE_BINARY_DIR}/dos16)
+set(DOS16_EXE ${CMAKE_BINARY_DIR}/TW-150-DOS.EXE)
+file(MAKE_DIRECTORY ${DOS16_OUT})
+set(DOS16_STACK 4096 CACHE STRING "Stack bytes of the DOS program")
+
+# The layout constants come from the shared headers, never written twice.
+function(dos16_constant var header name)
+    file(STRINGS ${CMAKE_SOURCE_DIR}/src/${header} line REGEX "${name} = [0-9]+")
+    if(NOT line MATCHES "${name} = ([0-9]+)")
+        message(FATAL_ERROR "src/${header} defines no ${name}")
+    endif()
+    set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+dos16_constant(DOS16_EXEC_PART installer/consts.h ExecutablePartSize)
+dos16_constant(DOS16_KEY_BLOCK installer/consts.h KeyBlockStart)
+dos16_constant(DOS16_FAR_SIZE platform/dos.h FarBufferSize)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(DOS16_CXX ${CMAKE_CXX_COMPILER})
+else()
+    find_program(DOS16_CXX g++ REQUIRED)
+endif()
+find_program(DOS16_OBJCOPY NAMES objcopy REQUIRED)
+
+set(DOS16_FLAGS
+    -m16 -march=i386 -std=c++20 -Os -flto -flto-partition=one
+    -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+    -fno-threadsafe-statics -fomit-frame-pointer -mpreferred-stack-boundary=2
+    -mregparm=3 -ffunction-sections -fdata-sections
+    -Wall -Wextra -Werror
+    -nostdinc++ -isystem ${DOS16_DIR}/include -I${CMAKE_SOURCE_DIR}/src)
+
+file(GLOB DOS16_PLATFORM_SOURCES CONFIGURE_DEPENDS ${DOS16_DIR}/*.cpp)
+set(DOS16_SOURCES ${KIT_SOURCES} ${SCREEN_SOURCES} ${INSTALLER_SOURCES} ${PAGES_SOURCES}
+    ${DOS16_PLATFORM_SOURCES})
+
+set(DOS16_OBJECTS)
+foreach(src ${DOS16_SOURCES})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    string(REPLACE "/" "_" name ${rel})
+    set(obj ${DOS16_OUT}/${name}.o)
+    add_custom_command(OUTPUT ${obj}
+        COMMAND ${DOS16_CXX} ${DOS16_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
+        DEPENDS ${src}
+        DEPFILE ${obj}.d
+        COMMENT "Compiling ${rel} for DOS"
+        VERBATIM)
+    list(APPEND DOS16_OBJECTS ${obj})
+endforeach()
+
+add_custom_command(OUTPUT ${DOS16_EXE}
+    COMMAND ${DOS16_CXX} ${DOS16_FLAGS} -nostdlib -static -no-pie
+        -Wl,-T,${DOS16_DIR}/dos16.ld -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map,${DOS16_OUT}/tw150dos.map
+        -Wl,--defsym,DosExecPart=${DOS16_EXEC_PART}
+        -Wl,--defsym,DosFarSize=${DOS16_FAR_SIZE}
+        -Wl,--defsym,DosStackSize=${DOS16_STACK}
+        -o ${DOS16_OUT}/tw150dos.elf ${DOS16_OBJECTS}
+    COMMAND ${DOS16_OBJCOPY} -O binary ${DOS16_OUT}/tw150dos.elf ${DOS16_EXE}
+    DEPENDS ${DOS16_OBJECTS} ${DOS16_DIR}/dos16.ld
+    COMMENT "Linking TW-150-DOS.EXE"
+    VERBATIM)
+
+# Runs on every build: prints the size and fails when the program does not
+# end before the key block of a release image.
+add_custom_target(tw150dos ALL
+    COMMAND ${CMAKE_COMMAND} -DEXE=${DOS16_EXE} -DLIMIT=${DOS16_KEY_BLOCK}
+        -DEXEC_PART=${DOS16_EXEC_PART} -P ${DOS16_DIR}/fit.cmake
+    DEPENDS ${DOS16_EXE}
+    VERBATIM)
+
+if(NOT TW_DEFAULT_PROGRAM)
+    set(TW_DEFAULT_PROGRAM ${DOS16_EXE} CACHE FILEPATH
+        "DOS program that mkrelease puts in front of a release by default" FORCE)
+endif()
+
+# mkrelease reads the default program when it runs, so build it first.
+function(dos16_order_mkrelease)
+    if(TARGET mkrelease)
+        add_dependencies(mkrelease tw150dos)
+    endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL dos16_order_mkrelease)

@@ -1,0 +1,33 @@
+// What the parts of the real-mode DOS platform layer share among
+// themselves; the core sees only the platform headers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+void* memcpy(void* dst, const void* src, size_t n); // start.cpp
+
+// Segment of the far buffer behind the near segment; FS holds it.
+extern uint16_t DosFarSegment;
+// Segment of the text buffer (VideoSelect); GS holds it.
+extern uint16_t DosVideoSegment;
+}
+
+// The segment the program runs in: the PSP's, held by CS, DS, ES and SS.
+inline uint16_t DosOwnSegment() {
+    uint16_t seg;
+    asm("movw %%cs, %0" : "=r"(seg));
+    return seg;
+}
+
+// A byte or a word anywhere in memory, through ES (gcc's code needs ES =
+// DS again afterwards, so it is restored at once).
+inline uint8_t DosPeekByte(uint16_t seg, uint16_t off) {
+    uint8_t v;
+    asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %%es:(%%bx), %0\n\tpopw %%es"
+                 : "=q"(v)
+                 : "r"(seg), "b"(off));
+    return v;
+}
+uint16_t DosPeekWord(uint16_t seg, uint16_t off);
+void DosPokeWord(uint16_t seg, uint16_t off, uint16_t value);

@@ -1,0 +1,141 @@
+// The process under real-mode DOS: the command tail and the environment
+// from the PSP, the far buffer behind the program, EXEC and exit.
+#include "platform/dos.h"
+#include "platform/dos16/dos16.h"
+
+namespace {
+
+// A near pointer to the PSP's own bytes (the program's segment starts with
+// it); laundered so that the compiler makes no assumptions about it.
+const uint8_t* Psp(uint16_t off) {
+    const uint8_t* p;
+    asm("" : "=r"(p) : "0"(uint32_t(off)));
+    return p;
+}
+
+uint16_t EnvSegment() {
+    return *reinterpret_cast<const uint16_t*>(Psp(0x2C));
+}
+
+// Copies the NUL-terminated string at env:off into out; returns the offset
+// behind its NUL.
+uint16_t EnvString(uint16_t env, uint16_t off, PString& out) {
+    out.len = 0;
+    for (uint8_t c; (c = DosPeekByte(env, off++)) != 0;) PStrAppendChar(out, static_cast<char>(c));
+    return off;
+}
+
+} // namespace
+
+void DosCommandTail(PString& out) {
+    const uint8_t* tail = Psp(0x80);
+    uint8_t n = tail[0];
+    PStrSetN(out, reinterpret_cast<const char*>(tail + 1), n > 126 ? 126 : n);
+}
+
+bool DosGetEnv(const char* name, PString& out) {
+    uint16_t env = EnvSegment();
+    for (uint16_t off = 0; DosPeekByte(env, off) != 0;) {
+        off = EnvString(env, off, out);
+        uint8_t i = 0;
+        while (name[i] && i < out.len && out.text[i] == name[i]) ++i;
+        if (!name[i] && i < out.len && out.text[i] == '=') {
+            PStrSetN(out, out.text + i + 1, static_cast<uint16_t>(out.len - i - 1));
+            return true;
+        }
+    }
+    out.len = 0;
+    return false;
+}
+
+bool DosProgramPath(PString& out) {
+    out.len = 0;
+    uint16_t ax = 0x3000;
+    asm volatile("int $0x21" : "+a"(ax) : : "ebx", "ecx");
+    if (static_cast<uint8_t>(ax) < 3) return false; // DOS 2 passes no path
+    uint16_t env = EnvSegment();
+    uint16_t off = 0;
+    while (DosPeekByte(env, off) != 0) off = EnvString(env, off, out);
+    if (DosPeekWord(env, off + 1) == 0) return false; // no strings behind the environment
+    EnvString(env, static_cast<uint16_t>(off + 3), out);
+    return out.len != 0;
+}
+
+// ---- the far buffer ----------------------------------------------------------
+
+uint8_t FarBufferGet(uint16_t index) {
+    uint8_t v;
+    asm volatile("movb %%fs:(%%bx), %0" : "=q"(v) : "b"(index) : "memory");
+    return v;
+}
+
+void FarBufferSet(uint16_t index, uint8_t value) {
+    asm volatile("movb %1, %%fs:(%%bx)" : : "b"(index), "q"(value) : "memory");
+}
+
+int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count) {
+    if (index + count > FarBufferSize) return -DosErrInvalidAccess;
+    uint16_t ax = 0x3F00;
+    bool cf;
+    asm volatile("pushw %%ds\n\t"
+                 "pushw %%fs\n\t"
+                 "popw %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "+a"(ax), "=@ccc"(cf)
+                 : "b"(handle), "c"(count), "d"(index)
+                 : "memory");
+    return cf ? -int32_t(ax) : int32_t(ax);
+}
+
+// ---- EXEC and exit -------------------------------------------------------------
+
+namespace {
+struct ExecBlock {
+    uint16_t environment; // 0: a copy of ours
+    uint16_t tailOffset, tailSegment;
+    uint16_t fcb1Offset, fcb1Segment;
+    uint16_t fcb2Offset, fcb2Segment;
+};
+ExecBlock execBlock;
+uint8_t execTail[128]; // count, up to 126 characters, CR
+uint32_t execSavedEsp;
+} // namespace
+
+int16_t Int21Exec(const char* program, const PString& tail) {
+    uint8_t n = tail.len > 126 ? 126 : tail.len;
+    execTail[0] = n;
+    for (uint8_t i = 0; i < n; ++i) execTail[i + 1] = static_cast<uint8_t>(tail.text[i]);
+    execTail[n + 1] = '\r';
+    uint16_t seg = DosOwnSegment();
+    execBlock =
+        ExecBlock{0, uint16_t(reinterpret_cast<uintptr_t>(execTail)), seg, 0x5C, seg, 0x6C, seg};
+    // A child may leave any register changed, the stack's included: SS:ESP
+    // are kept in the code segment, the segment registers are rebuilt.
+    uint16_t ax = 0x4B00;
+    uint32_t bx = reinterpret_cast<uintptr_t>(&execBlock);
+    uint32_t dx = reinterpret_cast<uintptr_t>(program);
+    bool cf;
+    asm volatile("pushl %%ebp\n\t"
+                 "movl %%esp, %%cs:%[sp]\n\t"
+                 "int $0x21\n\t"
+                 "movw %%cs, %%bx\n\t"
+                 "movw %%bx, %%ss\n\t"
+                 "movl %%cs:%[sp], %%esp\n\t"
+                 "movw %%bx, %%ds\n\t"
+                 "movw %%bx, %%es\n\t"
+                 "movw %[fs], %%bx\n\t"
+                 "movw %%bx, %%fs\n\t"
+                 "movw %[gs], %%bx\n\t"
+                 "movw %%bx, %%gs\n\t"
+                 "popl %%ebp"
+                 : "+a"(ax), "=@ccc"(cf), "+b"(bx), "+d"(dx), [sp] "+m"(execSavedEsp)
+                 : [fs] "m"(DosFarSegment), [gs] "m"(DosVideoSegment)
+                 : "ecx", "esi", "edi", "memory");
+    return cf ? static_cast<int16_t>(-ax) : 0;
+}
+
+void Int21Exit(uint8_t code) {
+    asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)));
+    __builtin_unreachable();
+}
