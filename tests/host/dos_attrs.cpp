@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "host/dos_helpers.h"
+#include "platform/host/drives.h"
 #include "platform/host/machine.h"
 #include "support/fixture.h"
 
@@ -118,6 +119,26 @@ TEST_F(DosAttrs, DirectoriesCarryTheDirectoryBit) {
     EXPECT_EQ(Int21SetAttr("DIR", DosAttrHidden), 0);
     EXPECT_EQ(Int21GetAttr("DIR"), DosAttrDirectory | DosAttrHidden);
     EXPECT_EQ(Int21MakeDir("DIR\\INNER"), 0) << "the host directory stays writable";
+}
+
+} // namespace
+
+namespace {
+
+// Where the filesystem refuses user xattrs, the machine keeps the bits for
+// the run in a table of its own, by file identity.
+TEST_F(DosAttrs, WithoutXattrsTheBitsLiveInATableForTheRun) {
+    host::fs::KeepAttrsInTable(true);
+    WriteHostFile("F.TXT", "x");
+    ASSERT_EQ(Int21SetAttr("F.TXT", DosAttrHidden | DosAttrSystem), 0);
+    EXPECT_EQ(XattrText("F.TXT"), "<none>");
+    EXPECT_EQ(Int21GetAttr("F.TXT"), DosAttrHidden | DosAttrSystem);
+    ASSERT_EQ(Int21Rename("F.TXT", "G.TXT"), 0);
+    EXPECT_EQ(Int21GetAttr("G.TXT"), DosAttrHidden | DosAttrSystem) << "the file keeps them";
+    EXPECT_EQ(DosFind("*.*", 0), Names{});
+    ASSERT_EQ(Int21Delete("G.TXT"), 0);
+    ASSERT_GE(DosPut("G.TXT", "new"), 0);
+    EXPECT_EQ(Int21GetAttr("G.TXT"), DosAttrArchive) << "a new file starts afresh";
 }
 
 } // namespace

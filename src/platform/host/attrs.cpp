@@ -21,6 +21,7 @@ namespace {
 
 const char AttrName[] = "user.DOSATTRIB";
 std::map<std::pair<dev_t, ino_t>, uint8_t> fallback;
+bool tableOnly = false;
 
 // What a file or directory keeps outside its mode bits.
 uint8_t KeptBits(bool isDir) {
@@ -33,10 +34,11 @@ uint8_t KeptBits(bool isDir) {
 uint8_t StoredAttrBits(const std::string& path, int fd, const struct stat& st, bool isDir) {
     auto it = fallback.find({st.st_dev, st.st_ino});
     if (it != fallback.end()) return it->second;
+    uint8_t def = isDir ? 0 : DosAttrArchive;
+    if (tableOnly) return def;
     char text[64];
     ssize_t n = fd >= 0 ? fgetxattr(fd, AttrName, text, sizeof text - 1)
                         : getxattr(path.c_str(), AttrName, text, sizeof text - 1);
-    uint8_t def = isDir ? 0 : DosAttrArchive;
     if (n < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return def;
     text[n] = 0;
     char* end;
@@ -51,8 +53,9 @@ void StoreAttrBits(const std::string& path, int fd, const struct stat& st, bool 
     if (StoredAttrBits(path, fd, st, isDir) == attr) return;
     char text[8];
     int n = std::snprintf(text, sizeof text, "0x%x", attr);
-    int r = fd >= 0 ? fsetxattr(fd, AttrName, text, n, 0)
-                    : setxattr(path.c_str(), AttrName, text, n, 0);
+    int r = tableOnly ? -1
+            : fd >= 0 ? fsetxattr(fd, AttrName, text, n, 0)
+                      : setxattr(path.c_str(), AttrName, text, n, 0);
     if (r != 0) fallback[{st.st_dev, st.st_ino}] = attr;
 }
 
@@ -68,6 +71,10 @@ void ForgetAttrs(const struct stat& st) {
 }
 void ResetAttrs() {
     fallback.clear();
+    tableOnly = false;
+}
+void KeepAttrsInTable(bool on) {
+    tableOnly = on;
 }
 
 bool SetWritable(const std::string& path, bool writable) {

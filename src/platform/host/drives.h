@@ -88,6 +88,9 @@ void StoreAttrBits(const std::string& path, int fd, const struct stat& st, bool 
 uint8_t StoredAttrBits(const std::string& path, int fd, const struct stat& st, bool isDir);
 void ForgetAttrs(const struct stat& st); // a file was deleted
 void ResetAttrs();
+// Keeps attributes in the table only, as where the filesystem refuses user
+// xattrs (for tests on filesystems that take them); ResetAttrs ends it.
+void KeepAttrsInTable(bool on);
 bool SetWritable(const std::string& path, bool writable);
 
 void DosStamp(time_t t, uint16_t* time, uint16_t* date);
