@@ -132,7 +132,8 @@ TEST_F(ShellTest, HostProgramOutputGoesOntoTheScreenAtTheCursor) {
     BiosSetCursorPos(3, 10);
     EXPECT_EQ(Shell("SAY"), 0);
     EXPECT_EQ(Row(3), "          abc");
-    EXPECT_EQ(Row(4), "d\x82" "f?");
+    EXPECT_EQ(Row(4), "d\x82"
+                      "f?");
     EXPECT_EQ(Row(5), "last");
     uint8_t row, col;
     BiosGetCursorPos(&row, &col);
@@ -222,6 +223,13 @@ TEST_F(ShellTest, BatchFileRunsLineByLineWithItsParameters) {
     EXPECT_EQ(Calls(), "TW.EXE|" + dir + "|one|two|100%\nTW.EXE|" + dir + "|next|two\n");
     EXPECT_EQ(ReadHostFile("LOG.TXT"), "GO done\r\n");
     EXPECT_EQ(Screen(), std::string(25, '\n'));
+}
+
+TEST_F(ShellTest, BatchFileThatStartsItselfComesToAnEnd) {
+    // DOS would go round for ever; the machine stops after a few rounds.
+    WriteHostFile("LOOP.BAT", "ECHO round>>ROUNDS.TXT\r\nLOOP\r\n");
+    EXPECT_EQ(Shell("LOOP"), 0);
+    EXPECT_EQ(ReadHostFile("ROUNDS.TXT").substr(0, 14), "round\r\nround\r\n");
 }
 
 } // namespace
