@@ -132,8 +132,7 @@ TEST_F(ShellTest, HostProgramOutputGoesOntoTheScreenAtTheCursor) {
     BiosSetCursorPos(3, 10);
     EXPECT_EQ(Shell("SAY"), 0);
     EXPECT_EQ(Row(3), "          abc");
-    EXPECT_EQ(Row(4), "d\x82"
-                      "f?");
+    EXPECT_EQ(Row(4), "d\202f?");
     EXPECT_EQ(Row(5), "last");
     uint8_t row, col;
     BiosGetCursorPos(&row, &col);
