@@ -13,7 +13,7 @@
 
 // The archive passes through here one chunk at a time. Before the pass it
 // holds the path and then the signature.
-static uint8_t ChunkBuffer[IntegrityChunkSize];
+static uint8_t TestBuffer[IntegrityChunkSize];
 static CrcLanes Lanes;
 
 static const char Explanation[] =
@@ -47,9 +47,9 @@ static bool CrcPass(int16_t handle, int32_t tested) {
         uint16_t n = DosRead(handle,
                              remaining < IntegrityChunkSize ? static_cast<uint16_t>(remaining)
                                                             : IntegrityChunkSize,
-                             ChunkBuffer);
+                             TestBuffer);
         if (n == 0) return false;
-        for (uint8_t k = 0; k < 4; ++k) LaneStep(Lanes, k, ChunkBuffer, n);
+        for (uint8_t k = 0; k < 4; ++k) LaneStep(Lanes, k, TestBuffer, n);
         remaining -= n;
         FillGauge(GaugeCells(tested, remaining));
     }
@@ -61,7 +61,7 @@ static bool ArchivePasses(const char* archiveName, int32_t size) {
     // is not to be relied on.
     if (size < SignatureOffsetFromEnd) return false;
     // ReleaseDirectory + "\" + the name, as ASCIIZ.
-    char* text = reinterpret_cast<char*>(ChunkBuffer);
+    char* text = reinterpret_cast<char*>(TestBuffer);
     uint16_t n = 0;
     for (uint8_t i = 0; i < ReleaseDirectory.len; ++i) text[n++] = ReleaseDirectory.text[i];
     text[n++] = '\\';
