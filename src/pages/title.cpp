@@ -114,8 +114,10 @@ void SplashPanel() {
     }
 }
 
-// The system's random generator; never seeded, so every run starts it at 0
-// and the wallpaper has the same colours each time.
+// The system's random generator, never seeded from the clock: it starts at
+// 0, so the wallpaper has the same colours on every run. The title page is
+// its only user and sets the 0 itself, which keeps that true for runs that
+// share one process on the Linux machine.
 static uint32_t RandomSeed;
 
 static uint8_t RandomColour() {
