@@ -183,29 +183,40 @@ bool HeaderValid() {
     return end == HeaderTotalSize() && end == ReleaseImageSize;
 }
 
+// Helpers of the start-up, so that their buffers are not kept on the stack
+// for the whole run.
+
+// The command tail holds a parameter: any character above the blank.
+[[gnu::noinline]] static bool ParameterGiven() {
+    PString tail;
+    DosCommandTail(tail);
+    for (uint8_t n = 0; n < tail.len; ++n)
+        if (static_cast<uint8_t>(tail.text[n]) > ' ') return true;
+    return false;
+}
+
+// The program's own file, for reading only: a read-only file or medium
+// installs. Without a program path (before DOS 3.0) the open fails.
+[[gnu::noinline]] static int16_t OpenOwnFile() {
+    PString path;
+    char name[256];
+    if (!DosProgramPath(path)) return -DosErrFileNotFound;
+    PStrToAsciiz(path, name);
+    return DosOpen(name, DosOpenReadOnly | DosShareDenyNone);
+}
+
 void InstallerMain() {
     ScreenKitInit();
     DefaultDirectories();
     LoadRememberedDirectories();
-
-    PString tail;
-    DosCommandTail(tail);
-    for (uint8_t n = 0; n < tail.len; ++n)
-        if (static_cast<uint8_t>(tail.text[n]) > ' ') FatalStop("No parameters are applicable");
-
+    if (ParameterGiven()) FatalStop("No parameters are applicable");
     DetectAdapter();
-    PString path;
-    char name[256];
-    ReleaseHandle = -DosErrFileNotFound;
-    if (DosProgramPath(path)) {
-        PStrToAsciiz(path, name);
-        ReleaseHandle = DosOpen(name, DosOpenReadOnly | DosShareDenyNone);
-    }
+    ReleaseHandle = OpenOwnFile();
     CountReplacedBytes();
     ReadReleaseImageSize();
     if (ReleaseHandle < 0) FatalStop("Unable to open release file");
-    int32_t got = FarBufferRead(ReleaseHandle, 1, HeaderReadLength);
-    if (got != HeaderReadLength) FatalStop("Release file empty");
+    if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
+        FatalStop("Release file empty");
     UnscrambleHeader();
     if (!HeaderValid()) FatalStop("Release file invalid");
     SpaceCheck(false);
