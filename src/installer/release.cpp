@@ -91,8 +91,8 @@ uint16_t StampTimeWord() {
     return ReleaseStamp.hour * 2048 + ReleaseStamp.minute * 32 + ReleaseStamp.second / 2;
 }
 
-enum : uint16_t { ChunkSize = 16384 };
-static uint8_t ChunkBuffer[ChunkSize];
+uint8_t ChunkBuffer[16384];
+enum : uint16_t { ChunkSize = sizeof ChunkBuffer };
 
 bool ExtractEntry(uint8_t i) {
     const ReleaseName& rn = ReleaseNames[i - 1];

@@ -27,6 +27,10 @@ int32_t EntryOffset(uint8_t i);
 void UnscrambleHeader();
 
 // ---- extraction ------------------------------------------------------------
+// The one 16,384-byte buffer for every chunk of file data: the extraction
+// and the integrity test both read through it.
+extern uint8_t ChunkBuffer[16384];
+
 extern int32_t ProgressTotal;
 extern int32_t ProgressRemaining;
 

@@ -11,9 +11,10 @@
 #include "screen/frames.h"
 #include "screen/keys.h"
 
+static_assert(sizeof ChunkBuffer == IntegrityChunkSize);
+
 // The archive passes through here one chunk at a time. Before the pass it
 // holds the path and then the signature.
-static uint8_t TestBuffer[IntegrityChunkSize];
 static CrcLanes Lanes;
 
 static const char Explanation[] =
@@ -47,9 +48,9 @@ static bool CrcPass(int16_t handle, int32_t tested) {
         uint16_t n = DosRead(handle,
                              remaining < IntegrityChunkSize ? static_cast<uint16_t>(remaining)
                                                             : IntegrityChunkSize,
-                             TestBuffer);
+                             ChunkBuffer);
         if (n == 0) return false;
-        for (uint8_t k = 0; k < 4; ++k) LaneStep(Lanes, k, TestBuffer, n);
+        for (uint8_t k = 0; k < 4; ++k) LaneStep(Lanes, k, ChunkBuffer, n);
         remaining -= n;
         FillGauge(GaugeCells(tested, remaining));
     }
@@ -61,7 +62,7 @@ static bool ArchivePasses(const char* archiveName, int32_t size) {
     // is not to be relied on.
     if (size < SignatureOffsetFromEnd) return false;
     // ReleaseDirectory + "\" + the name, as ASCIIZ.
-    char* text = reinterpret_cast<char*>(TestBuffer);
+    char* text = reinterpret_cast<char*>(ChunkBuffer);
     uint16_t n = 0;
     for (uint8_t i = 0; i < ReleaseDirectory.len; ++i) text[n++] = ReleaseDirectory.text[i];
     text[n++] = '\\';
