@@ -78,6 +78,7 @@ TEST_F(RunnerTest, MachineErrorsEndWithTwoBeforeTheProgramRuns) {
         {{"--keys", "{Nope}"}, "unknown key {Nope}"},
         {{"--keys", "x", "--ahead", "{F11}"}, "unknown key {F11}"},
         {{"--keys", "x", "--", std::string(126, 'x')}, "longer than 126"},
+        {{"--mono"}, "interactive mode needs a terminal"}, // standard input is no terminal
     };
     for (const Case& c : cases) {
         TwRun r = Run(c.args);

@@ -64,14 +64,11 @@ int NamedWord(const std::string& name) {
     return -1;
 }
 
-// The word the keyboard gives for a character typed on its own: the key's
-// scan code for ASCII, scan code 0 (typed with Alt and the keypad) for the
-// rest of the code page.
-uint16_t CharWord(uint8_t c) {
+} // namespace
+
+uint16_t CharKeyWord(uint8_t c) {
     return c >= ' ' && c <= '~' ? static_cast<uint16_t>(AsciiScan[c - ' '] << 8 | c) : c;
 }
-
-} // namespace
 
 bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std::string* error) {
     keys->clear();
@@ -84,7 +81,7 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std
             continue;
         }
         if (c == '{' && pos + 1 < script.size() && script[pos + 1] == '{') {
-            keys->push_back({CharWord('{'), ahead});
+            keys->push_back({CharKeyWord('{'), ahead});
             pos += 2;
             continue;
         }
@@ -120,7 +117,7 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std
                      "\" is not a key (control characters need their {name})";
             return false;
         }
-        keys->push_back({CharWord(static_cast<uint8_t>(byte)), ahead});
+        keys->push_back({CharKeyWord(static_cast<uint8_t>(byte)), ahead});
     }
     if (ahead) {
         *error = "{Ahead} without {/Ahead} in key script";

@@ -22,6 +22,11 @@ struct ScriptKey {
 // unclosed brace, a character code page 437 lacks or unbalanced {Ahead}.
 bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std::string* error);
 
+// The word the keyboard gives for a character typed on its own: the key's
+// scan code (US layout) for ASCII, scan code 0 (typed with Alt and the
+// keypad) for the rest of code page 437.
+uint16_t CharKeyWord(uint8_t c);
+
 // The script notation of one key word: the character itself where the word
 // is what the keyboard gives for it, {Name} for named keys, else {#XXXX}.
 std::string KeyNotation(uint16_t word);

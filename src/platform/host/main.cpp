@@ -14,6 +14,7 @@
 #include "platform/host/dump.h"
 #include "platform/host/keyscript.h"
 #include "platform/host/machine.h"
+#include "platform/host/terminal.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const char Usage[] =
     "  --env NAME=VALUE    set an environment variable (repeatable)\n"
     "  --mono              monochrome adapter (video mode 7)\n"
     "  --free C=BYTES      give drive C exactly BYTES of room for this run\n"
-    "  --keys SCRIPT       run headless with scripted keys\n"
+    "  --keys SCRIPT       run headless with scripted keys (without: in the terminal)\n"
     "  --keys-file FILE    the same, the script read from a file (line ends ignored)\n"
     "  --ahead SCRIPT      keys waiting in the keyboard ring when the program starts\n"
     "  --screen FILE       write the final screen, cursor and waiting keys as text\n"
@@ -176,7 +177,7 @@ void SetUpMachine(const Options& o) {
     host::SetCommandTail(o.tail);
 }
 
-int RunInstaller() {
+int RunInstaller(bool headless) {
     int code;
     try {
         InstallerMain();
@@ -184,7 +185,10 @@ int RunInstaller() {
         code = e.code;
     } catch (const host::KeysExhausted&) {
         std::fflush(stdout);
-        std::fputs("tw-150: the key script is used up while the program waits for a key\n", stderr);
+        std::fputs(headless
+                       ? "tw-150: the key script is used up while the program waits for a key\n"
+                       : "tw-150: the terminal closed while the program waits for a key\n",
+                   stderr);
         code = KeysUsedUp;
     } catch (const std::exception& e) {
         std::fflush(stdout);
@@ -214,28 +218,29 @@ bool WriteDumps(const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     std::vector<host::ScriptKey> keys, ahead;
+    host::TerminalFrontEnd terminal;
     try {
         o = ParseOptions(argc, argv);
         std::string error;
         if (!host::ParseKeyScript(o.keys, &keys, &error) ||
             !host::ParseKeyScript(o.ahead, &ahead, &error))
             throw UsageError{error};
-        if (!o.headless)
-            throw UsageError{"interactive mode needs a terminal front end; give --keys"};
         SetUpMachine(o);
+        if (!o.headless && !terminal.Start(o.mono, &error)) throw UsageError{error};
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tw-150: %s\n", e.message.c_str());
         if (e.message.rfind("unknown option", 0) == 0)
             std::fputs("tw-150: --help lists the options\n", stderr);
         return MachineError;
     }
-    host::ScriptKeySource source(keys);
-    host::SetKeySource(&source);
+    host::ScriptKeySource script(keys);
+    host::SetKeySource(o.headless ? static_cast<host::KeySource*>(&script) : &terminal);
     for (const host::ScriptKey& k : ahead) host::RingPush(k.word);
-    host::CopyConsoleToStdout(true);
-    int code = RunInstaller();
+    host::CopyConsoleToStdout(o.headless);
+    int code = RunInstaller(o.headless);
     host::CopyConsoleToStdout(false);
     host::SetKeySource(nullptr);
+    terminal.Stop();
     if (!WriteDumps(o)) return MachineError;
     return code;
 }

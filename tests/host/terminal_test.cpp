@@ -1,0 +1,174 @@
+// The terminal front end: terminal input decoded into PC key words, the keys
+// left for the command interpreter, and tw-150 run for real in tmux.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "installer/consts.h"
+#include "platform/host/terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::TerminalKey;
+
+TEST(TerminalKeys, DecodesWhatTerminalsSendIntoKeyboardWords) {
+    struct Case {
+        const char* input;
+        uint16_t word;
+        size_t length;
+    } cases[] = {
+        {"a", 0x1E61, 1},          {"W", 0x1157, 1},         {" ", 0x3920, 1},
+        {"\\", 0x2B5C, 1},         {"\r", 0x1C0D, 1},        {"\n", 0x1C0D, 1},
+        {"\x7F", 0x0E08, 1},       {"\b", 0x0E08, 1},        {"\t", 0x0F09, 1},
+        {"\x01", 0x1E01, 1},       {"\x0E", 0x310E, 1},      {"\x19", 0x1519, 1},
+        {"\x1A", 0x2C1A, 1},       {"\x1B[A", 0x4800, 3},    {"\x1B[B", 0x5000, 3},
+        {"\x1B[C", 0x4D00, 3},     {"\x1B[D", 0x4B00, 3},    {"\x1BOA", 0x4800, 3},
+        {"\x1BOD", 0x4B00, 3},     {"\x1B[1;5A", 0x4800, 6}, {"\x1B[H", 0x4700, 3},
+        {"\x1B[F", 0x4F00, 3},     {"\x1BOH", 0x4700, 3},    {"\x1BOF", 0x4F00, 3},
+        {"\x1B[1~", 0x4700, 4},    {"\x1B[7~", 0x4700, 4},   {"\x1B[4~", 0x4F00, 4},
+        {"\x1B[8~", 0x4F00, 4},    {"\x1B[2~", 0x5200, 4},   {"\x1B[3~", 0x5300, 4},
+        {"\x1B[3;2~", 0x5300, 6},  {"\x1B[5~", 0x4900, 4},   {"\x1B[6~", 0x5100, 4},
+        {"\x1BOP", 0x3B00, 3},     {"\x1BOS", 0x3E00, 3},    {"\x1B[1;2Q", 0x3C00, 6},
+        {"\x1B[11~", 0x3B00, 5},   {"\x1B[14~", 0x3E00, 5},  {"\x1B[[A", 0x3B00, 4},
+        {"\x1B[[E", 0x3F00, 4},    {"\x1B[15~", 0x3F00, 5},  {"\x1B[17~", 0x4000, 5},
+        {"\x1B[19~", 0x4200, 5},   {"\x1B[20~", 0x4300, 5},  {"\x1B[21~", 0x4400, 5},
+        {"\x1BOM", 0x1C0D, 3},     {"\x1B[Z", 0x0F00, 3},    {"é", 0x0082, 2},
+        {"½x", 0x00AB, 2},         {"\x1B[Aab", 0x4800, 3},  {"\x1Bx", 0x011B, 1},
+        {"\x1B\x1B[A", 0x011B, 1},
+    };
+    for (const Case& c : cases) {
+        TerminalKey k = host::DecodeTerminalKey(c.input, true);
+        EXPECT_EQ(k.kind, TerminalKey::Key) << testing::PrintToString(c.input);
+        EXPECT_EQ(k.word, c.word) << testing::PrintToString(c.input);
+        EXPECT_EQ(k.length, c.length) << testing::PrintToString(c.input);
+    }
+}
+
+// A lone Esc, or the start of a sequence, waits for more bytes while they
+// may still come; once no more come it is the Esc key.
+TEST(TerminalKeys, WaitsForTheRestOfASequenceOnlyWhileMoreMayCome) {
+    struct Case {
+        const char* input;
+        TerminalKey::Kind kindWithMore, kindAtEnd;
+        uint16_t wordAtEnd;
+        size_t lengthAtEnd;
+    } cases[] = {
+        {"\x1B", TerminalKey::Incomplete, TerminalKey::Key, 0x011B, 1},
+        {"\x1B[", TerminalKey::Incomplete, TerminalKey::Key, 0x011B, 1},
+        {"\x1B[1;5", TerminalKey::Incomplete, TerminalKey::Key, 0x011B, 1},
+        {"\x1B[[", TerminalKey::Incomplete, TerminalKey::Key, 0x011B, 1},
+        {"\x1BO", TerminalKey::Incomplete, TerminalKey::Key, 0x011B, 1},
+        {"\xC3", TerminalKey::Incomplete, TerminalKey::Skip, 0, 1},
+        {"\xE2\x94", TerminalKey::Incomplete, TerminalKey::Skip, 0, 2},
+    };
+    for (const Case& c : cases) {
+        std::string what = testing::PrintToString(c.input);
+        EXPECT_EQ(host::DecodeTerminalKey(c.input, true).kind, c.kindWithMore) << what;
+        TerminalKey k = host::DecodeTerminalKey(c.input, false);
+        EXPECT_EQ(k.kind, c.kindAtEnd) << what;
+        EXPECT_EQ(k.word, c.wordAtEnd) << what;
+        EXPECT_EQ(k.length, c.lengthAtEnd) << what;
+    }
+}
+
+TEST(TerminalKeys, SkipsWhatIsNoPcKeyWhole) {
+    struct Case {
+        const char* input;
+        size_t length;
+    } cases[] = {
+        {"\x1B[200~", 6}, // the start of a bracketed paste
+        {"\x1B[99~", 5},  {"\x1B[E", 3}, {"\x1BOj", 3}, {"\x1B[[Z", 4},
+        {"€", 3},         {"\xFF", 1},   {"\x1C", 1},   {"☺", 3}, // a glyph that is a control code
+    };
+    for (const Case& c : cases) {
+        TerminalKey k = host::DecodeTerminalKey(c.input, true);
+        EXPECT_EQ(k.kind, TerminalKey::Skip) << testing::PrintToString(c.input);
+        EXPECT_EQ(k.length, c.length) << testing::PrintToString(c.input);
+    }
+}
+
+TEST(TerminalKeys, KeysLeftInTheRingShowAsTheTextTheyType) {
+    EXPECT_EQ(host::TypedText({0x0054, 0x0057, 0x000D}), "TW\n");
+    EXPECT_EQ(host::TypedText({0x4400, 0x1E61, 0x011B, 0x0082, 0x1C0D}), "aé\n");
+    EXPECT_EQ(host::TypedText({}), "");
+}
+
+// tw-150 in a real terminal: a detached tmux session of 80 x 25 on a server
+// of the test's own.
+class TerminalSmokeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+        std::string tmpl = (fs::temp_directory_path() / "tw-term-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        socket = "tw-test-" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        if (dir.empty()) return;
+        Tmux("kill-server");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    int Tmux(const std::string& args) const {
+        return std::system(
+            ("tmux -L " + socket + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+    }
+    std::string Pane() const {
+        std::string file = dir + "/pane.txt";
+        std::string capture =
+            "tmux -L " + socket + " capture-pane -p -t tw > " + file + " 2>/dev/null";
+        if (std::system(capture.c_str()) != 0) return "";
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Waits up to ten seconds for text to appear in the pane.
+    bool WaitFor(const std::string& text) const {
+        for (int i = 0; i < 200; ++i) {
+            if (Pane().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string dir, socket;
+};
+
+TEST_F(TerminalSmokeTest, ShowsTheTitlePageAndGoesOnWithTheKeysTyped) {
+    fs::path files = fs::path(dir) / "files";
+    fs::create_directories(files);
+    fs::create_directories(fs::path(dir) / "c");
+    for (const ReleaseName& n : ReleaseNames)
+        std::ofstream(files / std::string(n.text, n.len)) << "file " << n.text << "\r\n";
+    std::string make = std::string(TW_BUILD_DIR "/mkrelease ") + files.string() + " " + dir +
+                       "/c/TW-150.EXE >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+
+    std::string command = "env LANG=C.UTF-8 " TW_BUILD_DIR "/tw-150 --drive C=" + dir +
+                          "/c; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    ASSERT_EQ(Tmux("new-session -d -s tw -x 80 -y 25 '" + command + "'"), 0);
+    ASSERT_TRUE(WaitFor("Press any key to begin installation procedure")) << Pane();
+    EXPECT_NE(Pane().find("╒═══"), std::string::npos) << "the panel's frame as its glyphs";
+
+    Tmux("send-keys -t tw x");
+    ASSERT_TRUE(WaitFor("AGREE")) << Pane();
+    EXPECT_EQ(Pane().find("Press any key"), std::string::npos);
+    Tmux("send-keys -t tw Escape");
+    ASSERT_TRUE(WaitFor("Tarnwick installation cancelled.")) << Pane();
+    for (int i = 0; i < 100 && !fs::exists(dir + "/exit.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream exitFile(dir + "/exit.txt");
+    std::string exitLine;
+    std::getline(exitFile, exitLine);
+    EXPECT_EQ(exitLine, "exit=0");
+}
+
+} // namespace
