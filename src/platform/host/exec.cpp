@@ -178,9 +178,6 @@ __attribute__((weak)) void RefreshScreen() {}
 int LastExitCode() {
     return lastExitCode;
 }
-void SetLastExitCode(int code) {
-    lastExitCode = code;
-}
 
 RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                          int depth) {

@@ -59,6 +59,5 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
 
 // The exit code of the last program that ran (as DOS service 4Dh gives it).
 int LastExitCode();
-void SetLastExitCode(int code);
 
 } // namespace host
