@@ -1,0 +1,324 @@
+// The real TW-150.EXE, as the default build and mkrelease make it, run in
+// DOSBox 0.74 and, with the same key script, on tw-150: both platforms must
+// leave the same files with the same contents, the same screen (characters
+// and attributes), cursor, keyboard ring and exit code.
+//
+// Left out of the comparison, because DOSBox 0.74 itself falls short there:
+// file dates and times (it ignores INT 21h 5701h, so extracted files keep
+// the time they were written) and file attributes (it ignores 4301h, and
+// reports a host file without write permission as writable). No scenario
+// here depends on either.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "dosbox/dosbox_env.h"
+#include "installer/consts.h"
+#include "platform/host/keyscript.h"
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The releases are built once for all scenarios: a small one, and one big
+// enough to fail the space check of a drive mounted with -freesize 1.
+fs::path releases;
+
+std::string Pattern(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed + (i >> 9)) & 0xFF);
+    return s;
+}
+
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+void BuildRelease(const fs::path& dir, const fs::path& image, size_t bigFile) {
+    fs::create_directories(dir);
+    for (const ReleaseName& n : ReleaseNames) {
+        std::string name(n.text, n.len), data = name + ": a file of the test release\r\n";
+        if (name == "TW.EXE") data = DosboxTest::ReadFile(DosboxTest::Tool("CALLREC.COM"));
+        if (name == "TW01.150") data = Pattern(bigFile, 3);
+        DosboxTest::WriteFile(dir / name, data);
+    }
+    ASSERT_TRUE(Shell(std::string(TW_BUILD_DIR) + "/mkrelease " + dir.string() + " " +
+                      image.string() + " >/dev/null"));
+}
+
+class DosboxScenario : public DosboxTest {
+  protected:
+    static void SetUpTestSuite() {
+        if (!DosboxMissingTools().empty()) return;
+        char tmpl[] = "/tmp/tw-dosbox-releases.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        releases = tmpl;
+        BuildRelease(releases / "small", releases / "TW-150.EXE", 40000);
+        BuildRelease(releases / "big", releases / "BIG.EXE", 1000000);
+        fs::path zip = releases / "TW-150.ZIP";
+        ASSERT_TRUE(Shell("cd " + releases.string() + " && zip -q -X TW-150.ZIP TW-150.EXE && " +
+                          TW_BUILD_DIR + "/signzip TW-150.ZIP >/dev/null"));
+        ASSERT_TRUE(
+            Shell(std::string(TW_BUILD_DIR) + "/signzip --check " + zip.string() + " >/dev/null"));
+    }
+    static void TearDownTestSuite() {
+        if (!releases.empty()) fs::remove_all(releases);
+    }
+
+    void SetUp() override {
+        DosboxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        hc = top / "hc";
+        hd = top / "hd";
+        fs::create_directories(hc);
+        fs::create_directories(hd / "BIN");
+        // PKZIP on the PATH: CALLREC.COM in DOSBox, a script that writes the
+        // same record on tw-150.
+        HostStandIn(hd / "BIN" / "PKZIP.COM");
+    }
+
+    // Puts a file into the C: drive of both platforms.
+    void Both(const std::string& rel, const std::string& data) const {
+        WriteFile(c / rel, data);
+        WriteFile(hc / rel, data);
+    }
+    void Release(const std::string& image = "TW-150.EXE") const {
+        Both("DL/TW-150.EXE", ReadFile(releases / image));
+    }
+
+    // A host program for tw-150 that does what CALLREC.COM does in DOSBox:
+    // the line NAME|TAIL|DIRECTORY appended to the call log, and into the
+    // first file that the tail names.
+    void HostStandIn(const fs::path& file) const {
+        std::string root = fs::canonical(hc).string();
+        WriteFile(file, "#!/bin/sh\n"
+                        "name=$(printf '%s' \"${0##*/}\" | /usr/bin/tr a-z A-Z)\n"
+                        "dir=$(printf '%s' \"${PWD#" +
+                            root +
+                            "}\" | /usr/bin/tr / '\\\\' | /usr/bin/tr a-z A-Z)\n"
+                            "line=\"$name|$*|C:${dir:-\\\\}\"\n"
+                            "printf '%s\\r\\n' \"$line\" >> " +
+                            (top / "hostcalls.txt").string() +
+                            "\n"
+                            "for a in \"$@\"; do case \"$a\" in\n"
+                            "  *'*'*|*'?'*) ;;\n"
+                            "  *.*) printf '%s\\r\\n' \"$line\" > \"$a\"; break;;\n"
+                            "esac; done\n");
+        chmod(file.c_str(), 0755);
+    }
+
+    struct Outcome {
+        DosboxResult dos;
+        TwRun host;
+        std::string hostCalls;
+    };
+
+    // Runs TW-150.EXE from C:\DL with the key script on both platforms;
+    // extra is a drive of both ("E"), limited to freeMegabytes in DOSBox and
+    // to the bytes DOSBox reports for that on tw-150.
+    Outcome Run(const std::string& keys, const std::string& tail = "", char extra = 0,
+                int freeMegabytes = 0) {
+        Outcome out;
+        DosboxOptions o = Options("C:\\DL", "TW-150.EXE" + (tail.empty() ? "" : " " + tail));
+        o.keys = keys;
+        std::vector<std::string> args = {"--drive", "C=" + hc.string(),
+                                         "--drive", "D=" + hd.string(),
+                                         "--start", "C:\\DL",
+                                         "--env",   "PATH=D:\\BIN;Z:\\",
+                                         "--keys",  keys};
+        if (extra) {
+            fs::path dosDir = top / "e", hostDir = top / "he";
+            fs::create_directories(dosDir);
+            fs::create_directories(hostDir);
+            o.drives.push_back({extra, dosDir.string(), freeMegabytes});
+            args.insert(args.end(), {"--drive", std::string(1, extra) + "=" + hostDir.string()});
+            if (freeMegabytes) {
+                args.insert(args.end(), {"--free", std::string(1, extra) + "=" +
+                                                       std::to_string(DosboxFree(extra, o))});
+            }
+        }
+        if (!tail.empty()) args.insert(args.end(), {"--", tail});
+        out.dos = RunInDosbox(o);
+        out.host = RunTw150(args);
+        out.hostCalls = ReadFile(top / "hostcalls.txt");
+        return out;
+    }
+
+    // The free bytes that DOSBox reports for a drive mounted as in o.
+    long DosboxFree(char drive, DosboxOptions o) const {
+        o.startDirectory = std::string(1, drive) + ":\\";
+        o.command = "D:\\BIN\\DOSFREE.COM";
+        o.keys.clear();
+        DosboxResult r = RunInDosbox(o);
+        EXPECT_EQ(r.freeSpace.size(), 8u) << r.error;
+        auto word = [&](int i) {
+            return r.freeSpace.size() < 8
+                       ? 0L
+                       : long(uint8_t(r.freeSpace[i])) | long(uint8_t(r.freeSpace[i + 1])) << 8;
+        };
+        return word(0) * word(2) * word(4);
+    }
+
+    // Everything below a host directory: relative path -> contents ("/" for
+    // a directory).
+    static std::map<std::string, std::string> Tree(const fs::path& dir) {
+        std::map<std::string, std::string> t;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            t[fs::relative(e.path(), dir).string()] = e.is_directory() ? "/" : ReadFile(e.path());
+        return t;
+    }
+
+    static std::string Row(const std::string& cells, int row, bool attrs) {
+        std::string s;
+        for (int col = 0; col < 80; ++col) {
+            uint8_t b = static_cast<uint8_t>(cells[row * 160 + col * 2 + attrs]);
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            s += attrs ? std::string(hex) : std::string(1, b >= ' ' && b < 0x7F ? char(b) : '.');
+        }
+        return s;
+    }
+
+    // Both platforms ended alike: exit code, screen, cursor, ring, files.
+    void ExpectSameOutcome(const Outcome& out) {
+        ASSERT_TRUE(out.dos.finished) << out.dos.error;
+        ASSERT_TRUE(out.host.screen.valid) << out.host.err;
+        EXPECT_EQ(out.dos.exitCode, out.host.exitCode);
+        ASSERT_EQ(out.dos.cells.size(), 4000u);
+        for (int row = 0; row < 25; ++row)
+            for (bool attrs : {false, true})
+                EXPECT_EQ(Row(out.dos.cells, row, attrs), Row(out.host.screen.cells, row, attrs))
+                    << (attrs ? "attributes" : "characters") << " of row " << row
+                    << " (DOSBox first, tw-150 second)";
+        EXPECT_EQ(out.dos.cursorRow, out.host.screen.cursorRow);
+        EXPECT_EQ(out.dos.cursorCol, out.host.screen.cursorCol);
+        EXPECT_EQ(out.dos.cursorHidden, out.host.screen.cursorHidden);
+        EXPECT_EQ(host::KeysNotation(out.dos.ring), out.host.screen.keys);
+        EXPECT_EQ(out.dos.keysLeft, 0u);
+        auto dosTree = Tree(c), hostTree = Tree(hc);
+        for (const auto& [path, data] : dosTree) {
+            auto it = hostTree.find(path);
+            if (it == hostTree.end())
+                ADD_FAILURE() << path << " is only in DOSBox";
+            else
+                EXPECT_TRUE(it->second == data) << path << " differs";
+        }
+        for (const auto& [path, data] : hostTree)
+            if (!dosTree.count(path)) ADD_FAILURE() << path << " is only on tw-150";
+    }
+
+    static std::string Text(const std::string& cells, int row, int col, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += cells[row * 160 + (col + i) * 2];
+        return s;
+    }
+
+    fs::path hc, hd; // C: and D: of tw-150
+};
+
+TEST_F(DosboxScenario, TheDefaultBuildPutsTheDosProgramInFrontOfTheRelease) {
+    std::string program = ReadFile(fs::path(TW_BUILD_DIR) / "TW-150-DOS.EXE");
+    std::string image = ReadFile(releases / "TW-150.EXE");
+    ASSERT_GT(program.size(), 512u);
+    EXPECT_EQ(image.compare(0, program.size(), program), 0);
+}
+
+TEST_F(DosboxScenario, AParameterIsRefusedBeforeAnythingIsDrawn) {
+    Release();
+    Outcome out = Run("", "/X");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 28), "No parameters are applicable");
+    EXPECT_EQ(out.dos.waits, 0);
+}
+
+TEST_F(DosboxScenario, EscOnTheAgreementPageCancels) {
+    Release();
+    Outcome out = Run("x{Esc}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 32), "Tarnwick installation cancelled.");
+}
+
+TEST_F(DosboxScenario, AFreshInstallationIsStartedByTheCommandInterpreter) {
+    Release();
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "TW{Enter}");
+    EXPECT_EQ(ReadFile(c / "TW" / "TW01.150"), Pattern(40000, 3));
+    EXPECT_EQ(ReadFile(c / "TW" / "TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    // The queued T, W, Enter reached DOSBox's own interpreter, which ran the
+    // release's TW.EXE (CALLREC.COM) from the installation directory.
+    EXPECT_EQ(out.dos.calls, "TW.EXE||C:\\TW\r\n");
+}
+
+TEST_F(DosboxScenario, AnUpgradeRunsTheExportAndTheArchiverThroughComspec) {
+    Release();
+    Both("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Both("TW/TWMAILER.EXE", "old mailer");
+    Both("TW/TW01.140", "old numbered file");
+    Both("TW/CONFIG.DSI", "old configuration");
+    Both("TW/NODELIST.AUT", "old node list");
+    // The old TW: a DOS program in DOSBox, a host program on tw-150.
+    WriteFile(c / "TW" / "TW.EXE", ReadFile(Tool("CALLREC.COM")));
+    HostStandIn(hc / "TW" / "TW.EXE");
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    const std::string calls = "TW.EXE|EXPORT TARNWICK.AUT|C:\\TW\r\n"
+                              "PKZIP.COM|OLD-CFG.ZIP *.AUT *.DSI|C:\\TW\r\n";
+    EXPECT_EQ(out.dos.calls, calls);
+    EXPECT_EQ(out.hostCalls, calls);
+    EXPECT_FALSE(fs::exists(c / "TW" / "TWMAILER.EXE"));
+    EXPECT_FALSE(fs::exists(c / "TW" / "TW01.140"));
+    EXPECT_EQ(ReadFile(c / "TW" / "TWNL.AUT"), "old node list");
+    EXPECT_EQ(Text(out.dos.cells, 21, 0, 56),
+              "Upgrade to 1.50 is complete.  Type \"TW\" to run Tarnwick.");
+    EXPECT_TRUE(out.dos.ring.empty());
+}
+
+TEST_F(DosboxScenario, TheIntegrityTestPassesOnTheSignedArchive) {
+    Release();
+    Both("DL/TW-150.ZIP", ReadFile(releases / "TW-150.ZIP"));
+    // A failed test would stop at the warning page, which ignores the
+    // letters and takes F10 as "install anyway": the script would then run
+    // out on the install-directory page.
+    Outcome out = Run("xAGREE{Enter}{F10}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    for (const std::string& screen : out.dos.waitScreens)
+        EXPECT_NE(Text(screen, 5, 5, 8), "WARNING!");
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "TW{Enter}");
+}
+
+TEST_F(DosboxScenario, TheIntegrityTestFailsOnAChangedArchive) {
+    Release();
+    std::string zip = ReadFile(releases / "TW-150.ZIP");
+    zip[1000] = static_cast<char>(zip[1000] ^ 0x40);
+    Both("DL/TW-150.ZIP", zip);
+    Outcome out = Run("xAGREE{Enter}{F10}{Esc}");
+    ExpectSameOutcome(out);
+    ASSERT_FALSE(out.dos.waitScreens.empty());
+    EXPECT_EQ(Text(out.dos.waitScreens.back(), 5, 5, 8), "WARNING!");
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 32), "Tarnwick installation cancelled.");
+}
+
+TEST_F(DosboxScenario, TheSpaceCheckFailsOnADriveMountedWithFreesize) {
+    Release("BIG.EXE");
+    Outcome out = Run("xAGREE{Enter}{Esc}E:\\TW{F10}", "", 'E', 1);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 39), "Insufficient disk space, an additional ");
+    EXPECT_FALSE(out.dos.cursorHidden);
+    EXPECT_TRUE(fs::is_directory(top / "e" / "TW"));
+}
+
+} // namespace
