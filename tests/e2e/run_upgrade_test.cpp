@@ -1,0 +1,194 @@
+// Whole upgrades over an old installation: the configuration export and
+// backup through the command interpreter, the clean-up of old program
+// files, the final deletions and the completion line.
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "e2e/release_support.h"
+#include "support/release.h"
+
+namespace {
+
+using namespace reltest;
+
+constexpr const char* IntoTw = " AGREE{Enter}{Esc}C:\\TW{F10}";
+
+class UpgradeRun : public DriveTest {
+  protected:
+    void SetUp() override {
+        DriveTest::SetUp();
+        twrel::PinTimeZone();
+        ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");
+        log = dir + "/calls.log";
+    }
+    // A program that appends a line to the call log (its name, the number
+    // of its arguments, the arguments, its working directory, then more,
+    // which the shell expands) and goes on with then. Shell built-ins only:
+    // the DOS PATH is no host path.
+    void Recorder(const std::string& path, const std::string& name, const std::string& more = "",
+                  const std::string& then = "") {
+        std::string script = "#!/bin/sh\n";
+        script += "echo \"" + name + " $# $* $(pwd)" + more + "\" >> '" + log + "'\n";
+        twrel::WriteProgram(path, script + then);
+    }
+    // The old program TW, which exports the configuration when called.
+    void OldProgram() {
+        Recorder(C() + "/TW/TW.EXE", "TW", "",
+                 "printf 'exported configuration\\r\\n' > TARNWICK.AUT\n");
+    }
+    void Old(const std::string& name, const std::string& data = "old") {
+        Write(C() + "/TW/" + name, data);
+    }
+    void OldReadOnly(const std::string& name) {
+        Old(name);
+        chmod((C() + "/TW/" + name).c_str(), 0444);
+    }
+    bool Writable(const std::string& name) const {
+        struct stat st {};
+        return stat((C() + "/TW/" + name).c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+    }
+    void ExpectReleaseIn(const std::string& sub, const std::set<std::string>& except = {}) {
+        for (const auto& [name, data] : twrel::ReleaseFiles()) {
+            if (except.count(name)) continue;
+            EXPECT_EQ(Read(C() + "/" + sub + "/" + name), data) << name;
+            EXPECT_EQ(ModTime(C() + "/" + sub + "/" + name), ReleaseTime()) << name;
+        }
+    }
+    std::set<std::string> ReleaseNamesAnd(std::set<std::string> more) const {
+        for (const auto& f : twrel::ReleaseFiles()) more.insert(f.first);
+        return more;
+    }
+    // The completion line on row 21: the command name in yellow, the rest
+    // in bright white, the normal cursor below it and no keys queued.
+    void ExpectCompletionLine(const TwScreen& s) {
+        ASSERT_TRUE(s.valid);
+        const std::string text = "Upgrade to 1.50 is complete.  Type \"TW\" to run Tarnwick.";
+        EXPECT_EQ(s.Text(21, 0, 80), text + std::string(80 - text.size(), ' '));
+        for (int c = 0; c < 80; ++c)
+            EXPECT_EQ(s.Attr(21, c), c == 36 || c == 37 ? 0x0E : 0x0F) << "column " << c;
+        EXPECT_EQ(s.cursorRow, 22);
+        EXPECT_EQ(s.cursorCol, 0);
+        EXPECT_FALSE(s.cursorHidden);
+        EXPECT_EQ(s.keys, "");
+    }
+    std::string log;
+};
+
+TEST_F(UpgradeRun, ExportsBacksUpCleansUpAndSaysHowToStart) {
+    OldProgram();
+    // The archiver found along PATH also notes what it finds.
+    Recorder(C() + "/BIN/PKZIP.EXE", "PKZIP",
+             " aut=$([ -e TARNWICK.AUT ] && echo yes || echo no)"
+             " zip=$([ -e OLD-CFG.ZIP ] && echo yes || echo no)");
+    Old("OLD-CFG.ZIP", "backup of an earlier upgrade");
+    OldReadOnly("TWMAILER.EXE"); // single names do not clear read-only
+    for (const char* name : {"TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR", "TWUTIL.EXE"}) Old(name);
+    OldReadOnly("TW01.140"); // patterns do
+    Old("TW02.140");
+    bool hidden = twrel::SetDosAttrib(C() + "/TW/TW02.140", 0x22); // hidden stays
+    if (!hidden) fs::remove(C() + "/TW/TW02.140");                 // no user attributes here
+    for (const char* name : {"TW00.199", "TW03X.1", "TW04.1AB", "TW05.100", "TW01.200", "TW06.140"})
+        Old(name);
+    for (const char* name : {"DATABASE.DAT", "DATABASE.IX", "TWNODEL.DAT", "TWNODEL.IX",
+                             "TWQUEUE.DAT", "ORDER-TW.USA", "ORDER-TW.EUR", "ORDER-TW.AUS"})
+        Old(name);
+    OldReadOnly("TWQUEUE.IX");
+    Old("MAIN.DSI", "dial script");
+    Old("NODELIST.AUT", "node list");
+
+    TwRun run = Tw150({"--start", "C:\\DL", "--env", "PATH=C:\\BIN", "--keys", IntoTw});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    // TW first, then the archiver, both in the installation directory, with
+    // the tails that the interpreter leaves of "/c ... >NUL"; the old backup
+    // was deleted before the archiver ran.
+    std::string tw = C() + "/TW";
+    EXPECT_EQ(Read(log), "TW 2 EXPORT TARNWICK.AUT " + tw +
+                             "\n"
+                             "PKZIP 3 OLD-CFG.ZIP *.AUT *.DSI " +
+                             tw + " aut=yes zip=no\n");
+    EXPECT_EQ(Read(tw + "/TARNWICK.AUT"), "exported configuration\r\n");
+
+    ExpectReleaseIn("TW");
+    std::set<std::string> kept = {"TARNWICK.INS", "TARNWICK.AUT", "TWMAILER.EXE", "TW01.200",
+                                  "TW06.140",     "TWQUEUE.IX",   "MAIN.DSI",     "TWNL.AUT"};
+    if (hidden) kept.insert("TW02.140");
+    EXPECT_EQ(Names("TW"), ReleaseNamesAnd(kept));
+    EXPECT_FALSE(Writable("TWMAILER.EXE"));
+    if (hidden) {
+        EXPECT_EQ(twrel::DosAttrib(tw + "/TW02.140"), 0x22) << "still hidden";
+    }
+    EXPECT_FALSE(Writable("TWQUEUE.IX"));
+    EXPECT_EQ(Read(tw + "/TWNL.AUT"), "node list");
+    EXPECT_EQ(Read(tw + "/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(Read(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+
+    EXPECT_EQ(run.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
+    EXPECT_EQ(Line(run.screen, 1).substr(0, 42), "--- NOTE: NODELIST.AUT renamed to TWNL.AUT");
+    ExpectCompletionLine(run.screen);
+}
+
+TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {
+    OldProgram();
+    Old("MAIN.DSI", "dial script");
+    Old("NODELIST.AUT", "node list");
+    Old("README.TXT", "not configuration");
+    // An archive of an earlier upgrade with a file that is gone now.
+    Old("GONE.AUT", "gone");
+    ASSERT_EQ(twrel::Shell("cd '" + C() + "/TW' && zip -q OLD-CFG.ZIP GONE.AUT && rm GONE.AUT"), 0);
+
+    TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTw});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::string list;
+    EXPECT_EQ(twrel::Shell("cd '" + C() + "/TW' && unzip -tq OLD-CFG.ZIP"), 0);
+    ASSERT_EQ(twrel::Shell("cd '" + C() + "/TW' && unzip -Z1 OLD-CFG.ZIP | sort", &list), 0);
+    EXPECT_EQ(list, "MAIN.DSI\nNODELIST.AUT\nTARNWICK.AUT\n");
+    std::string text;
+    ASSERT_EQ(twrel::Shell("cd '" + C() + "/TW' && unzip -p OLD-CFG.ZIP TARNWICK.AUT", &text), 0);
+    EXPECT_EQ(text, "exported configuration\r\n");
+    ExpectReleaseIn("TW");
+    ExpectCompletionLine(run.screen);
+}
+
+TEST_F(UpgradeRun, AReadOnlyOldProgramEndsTheRunWithAnErrorInsteadOfSuccess) {
+    OldProgram();
+    chmod((C() + "/TW/TW.EXE").c_str(), 0555);
+    std::string oldTw = Read(C() + "/TW/TW.EXE");
+    Old("DATABASE.DAT", "data");
+    Old("TWEDIT.EXE");
+
+    TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTw});
+    EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
+    EXPECT_EQ(Read(log), "TW 2 EXPORT TARNWICK.AUT " + C() + "/TW\n") << "the export still ran";
+    EXPECT_EQ(Read(C() + "/TW/TW.EXE"), oldTw);
+    ExpectReleaseIn("TW", {"TW.EXE"});
+    EXPECT_FALSE(fs::exists(C() + "/TW/TWEDIT.EXE")) << "the clean-up ran";
+    // No final deletions, no remembered directories in the installation
+    // directory, no completion and no start command.
+    EXPECT_EQ(Read(C() + "/TW/DATABASE.DAT"), "data");
+    EXPECT_FALSE(fs::exists(C() + "/TW/TARNWICK.INS"));
+    EXPECT_EQ(Read(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    const TwScreen& s = run.screen;
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(Line(s, 1).substr(0, 38), "--- ERROR: TW.EXE could not be written");
+    EXPECT_EQ(s.Char(2, 0), 0xDA) << "one error line only";
+    EXPECT_EQ(s.rows[21], "\u2502" + std::string(78, ' ') + "\u2502") << "no completion line";
+    EXPECT_EQ(s.Char(23, 0), 0xC0) << "the screen is not closed up";
+    EXPECT_EQ(s.keys, "");
+}
+
+TEST_F(UpgradeRun, ASecondRunRemembersBothDirectoriesAndUpgrades) {
+    TwRun first = Tw150({"--start", "C:\\DL", "--keys", IntoTw});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    // The field now shows C:\TW: F10 alone confirms it.
+    TwRun second = Tw150({"--start", "C:\\DL", "--keys", " AGREE{Enter}{Esc}{F10}"});
+    ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+    ExpectReleaseIn("TW");
+    EXPECT_EQ(Read(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(second.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
+    ExpectCompletionLine(second.screen);
+}
+
+} // namespace
