@@ -37,7 +37,7 @@ static const PageText ExplanationTexts[] = {
     {7, 5, AttrFrame, "install has not been changed in any way since it was released, so the"},
     {8, 5, AttrFrame, "software reaches you exactly the way its author made it. If the test"},
     {9, 5, AttrFrame, "fails, you may still install it, but the copy is then not certified"},
-    {10, 5, AttrFrame, "as an official release. In that case please don't pass on copies of"},
+    {10, 5, AttrFrame, "as an official release. In that case, please do not distribute your"},
 };
 
 static const char InstallerName[] = "TW-150.EXE";

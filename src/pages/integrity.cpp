@@ -11,10 +11,10 @@
 #include "screen/frames.h"
 #include "screen/keys.h"
 
+// The archive passes through the chunk buffer one chunk at a time. Before
+// the pass it holds the path and then the signature.
 static_assert(sizeof ChunkBuffer == IntegrityChunkSize);
 
-// The archive passes through here one chunk at a time. Before the pass it
-// holds the path and then the signature.
 static CrcLanes Lanes;
 
 static const char Explanation[] =

@@ -199,15 +199,29 @@ TEST_F(AgreeTest, F10SearchesTheArchive) {
         int code = Run(AgreementPages);
         const Screen& last = script.waits.back().screen;
         if (c.searched.empty()) {
+            // The three bytes found fail the test: its warning page waited.
             ExpectCancelled(code);
-            EXPECT_FALSE(OnArchivePage(last) && last.Chars(0, 0, 14) == "INTEGRITY TEST")
-                << "the integrity test did not start";
+            EXPECT_EQ(last.Chars(0, 0, 20), "RELEASE FILE CORRUPT") << "the test did not run";
         } else {
             EXPECT_EQ(code, -1);
             EXPECT_EQ(last.Chars(21, 5, 72), Fit("ERROR: \"" + c.searched + "\" not found!", 72));
             for (int col = 5; col < 77; ++col) EXPECT_EQ(last.Attr(21, col), Highlight) << col;
         }
     }
+}
+
+// Only the agreement page throws typed-ahead keys away: keys typed while
+// the agreement word is accepted reach the release-archive field.
+TEST_F(AgreeTest, ArchivePageKeepsKeysTypedAhead) {
+    script.Type("AGREE");
+    script.Add({Esc});
+    // The agreement's Enter comes with a Z behind it, both already waiting.
+    script.onWait = [](size_t i) {
+        if (i == FirstArchiveWait - 1) host::RingPush(Enter), host::RingPush(0x2C5A);
+    };
+    ASSERT_EQ(Run(AgreementPages), -1);
+    EXPECT_EQ(script.waits.size(), FirstArchiveWait);
+    EXPECT_EQ(S(ReleaseDirectory), "Z:\\DL");
 }
 
 // The test gets the archive's name and size as found: a signed archive

@@ -183,12 +183,15 @@ TEST_F(InstDirTest, AfterAnErrorTheNextF10) {
 TEST_F(InstDirTest, SpaceIsCheckedOnTheInstallationDrive) {
     struct Case {
         const char* dir;
-        int oldProgramSize; // of a TW.EXE there, 0 = none
-        int outcome;        // result character or exit code
+        int oldProgramSize;        // of a TW.EXE there, 0 = none
+        int outcome;               // result character or exit code
+        const char* cwd = nullptr; // when not dir
     } cases[] = {
         {"D:\\TW", 0, 200},
         {"D:\\TW", 70000, '1'},
         {"C:\\TW", 0, '0'},
+        // Cannot be made: the error row, yet the drive is selected and checked.
+        {"D:\\NO\\TW", 0, 200, "D:\\"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.dir) + " " + std::to_string(c.oldProgramSize));
@@ -218,8 +221,9 @@ TEST_F(InstDirTest, SpaceIsCheckedOnTheInstallationDrive) {
             EXPECT_EQ(code, -1);
             EXPECT_EQ(result, c.outcome);
         }
-        EXPECT_EQ(host::CurrentDosDirectory(), c.dir);
+        EXPECT_EQ(host::CurrentDosDirectory(), c.cwd ? c.cwd : c.dir);
         EXPECT_EQ(ReplacedBytes, c.oldProgramSize);
+        EXPECT_EQ(ReadHostFile("TARNWICK.INS"), "C:\\DL\r\n" + std::string(c.dir) + "\r\n");
     }
 }
 

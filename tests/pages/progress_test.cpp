@@ -5,6 +5,7 @@
 
 #include "page_test.h"
 #include "pages/progress.h"
+#include "platform/bios.h"
 
 using namespace pagetest;
 
@@ -89,6 +90,26 @@ TEST_F(ProgressTest, UpgradeExportsAndArchivesTheConfigurationFirst) {
     // The export message stands while both programs run.
     EXPECT_EQ(messages, (std::vector<std::pair<std::string, int>>{
                             {Exporting, 0}, {Exporting, 1}, {Exporting, 2}, {Upgrading, 2}}));
+}
+
+// Each program leaves the cursor visible; the page hides it again before
+// anything else happens, the archiver's start included.
+TEST_F(ProgressTest, CursorIsHiddenAgainAfterEachProgram) {
+    StandIn("TW.EXE");
+    StandIn("PKZIP.EXE");
+    SetHeaderByte(0, '1');
+    int seen = 0;
+    bool hiddenAt[3] = {}; // the last state seen with that many programs run
+    script.onBusy = [&] {
+        int calls = CallsSoFar();
+        if (calls > seen) seen = calls, BiosSetCursorShape(6, 7);
+        if (calls < 3) hiddenAt[calls] = CursorNow().hidden;
+    };
+    ASSERT_EQ(Run(ProgressScreen), -1);
+    ASSERT_EQ(seen, 2);
+    EXPECT_TRUE(hiddenAt[0]);
+    EXPECT_TRUE(hiddenAt[1]) << "visible while the archiver was started";
+    EXPECT_TRUE(CursorNow().hidden);
 }
 
 TEST_F(ProgressTest, UpgradeWithAnEmptyComspecStillCompletesThePage) {
