@@ -66,14 +66,9 @@ TEST_F(SpaceRun, StartUpAndInstallDirectoryChecksStopWithTheShortfallOnTheirOwnS
 
 // An upgrade whose backup archive takes the last room: the check after the
 // backup stops it before any old program file is deleted, its message over
-// the progress page.
-//
-// Disabled: the machine's room for a drive (--free) counts only what is
-// written through DOS handles (host::SetFreeLimit, drives.cpp/files.cpp),
-// not what the outside programs write; the archive that PKZIP.EXE
-// (pkzip.cpp, on libzip) writes leaves the room as it was, so this check
-// cannot fail on the machine.
-TEST_F(SpaceRun, DISABLED_TheCheckAfterTheBackupStopsTheUpgradeOverTheProgressPage) {
+// the progress page. The archive that the machine's PKZIP.EXE writes takes
+// room like any file.
+TEST_F(SpaceRun, TheCheckAfterTheBackupStopsTheUpgradeOverTheProgressPage) {
     // The old program's size makes the room left for the release a figure
     // that DOS tells exactly, and the install-directory page's check a tie.
     long size = 1024 + need % 512;

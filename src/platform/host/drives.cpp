@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "platform/dos.h"
@@ -152,6 +153,28 @@ void SetFreeLimit(char letter, uint64_t bytes) {
     drives[d].limited = true;
     drives[d].limit = bytes;
     drives[d].written = 0;
+}
+
+std::vector<uint64_t> LimitedDriveUsage() {
+    std::vector<uint64_t> usage(DriveCount, 0);
+    for (int d = 0; d < DriveCount; ++d) {
+        if (!drives[d].mapped || !drives[d].limited) continue;
+        std::error_code ec;
+        namespace stdfs = std::filesystem;
+        for (stdfs::recursive_directory_iterator
+                 it(drives[d].hostRoot, stdfs::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec)) {
+            if (it->is_regular_file(ec)) usage[d] += it->file_size(ec);
+        }
+    }
+    return usage;
+}
+
+void ChargeDriveGrowth(const std::vector<uint64_t>& before) {
+    std::vector<uint64_t> now = LimitedDriveUsage();
+    for (int d = 0; d < DriveCount && d < static_cast<int>(before.size()); ++d)
+        if (now[d] > before[d]) drives[d].written += now[d] - before[d];
 }
 
 std::string HostPathOf(const std::string& dosPath) {

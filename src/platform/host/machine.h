@@ -37,6 +37,11 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // 1 x 7,916 x 263), any other as the largest such product below it
 // (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
+// The machine's own archiver and host programs write host files directly,
+// not through DOS handles: the bytes the files of each limited drive hold,
+// taken before such a program runs and charged afterwards by their growth.
+std::vector<uint64_t> LimitedDriveUsage();
+void ChargeDriveGrowth(const std::vector<uint64_t>& before);
 // The host path of a DOS path (absolute or relative to the current
 // directory): the host file or directory it names, or, when there is none,
 // the host path a file of that name would be created at (its directory's
@@ -65,7 +70,7 @@ void CopyConsoleToStdout(bool on);
 
 // ---- BIOS, video and keyboard (bios.cpp) ---------------------------------
 
-void ResetBios(bool mono);   // equipment word, mode 3 or 7, blank screen
+void ResetBios(bool mono);    // equipment word, mode 3 or 7, blank screen
 const uint8_t* VideoMemory(); // 4,000 bytes: 80 x 25 cells of char, attribute
 uint8_t* VideoMemoryMutable();
 void CursorState(uint8_t* row, uint8_t* col, uint8_t* start, uint8_t* end);
