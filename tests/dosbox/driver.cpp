@@ -206,9 +206,10 @@ std::string Config(const DosboxOptions& o, const fs::path& d) {
         if (m.freeMegabytes > 0) mount += " -freesize " + std::to_string(m.freeMegabytes);
         mount += "\n";
     }
+    std::string machine = o.mono ? "hercules" : "svga_s3";
     return "[sdl]\noutput=surface\nfullscreen=false\nautolock=false\n"
-           "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" +
-           (d / "capture").string() +
+           "[dosbox]\nmachine=" +
+           machine + "\nmemsize=16\ncaptures=" + (d / "capture").string() +
            "\n"
            "[cpu]\ncore=normal\ncputype=auto\ncycles=fixed 30000\n"
            "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
@@ -342,7 +343,10 @@ DosboxResult RunInDosbox(const DosboxOptions& o) {
                 r.cursorRow = static_cast<uint8_t>(data[RecordBda + 0x51]);
                 uint8_t end = static_cast<uint8_t>(data[RecordBda + 0x60]);
                 uint8_t start = static_cast<uint8_t>(data[RecordBda + 0x61]);
-                r.cursorHidden = (start & 0x20) || (start & 0x1F) >= 8 || (start & 0x1F) > end;
+                // The shape starts below the last scan line of a cell, or
+                // after its end, or bit 5 turns it off.
+                uint8_t lines = o.mono ? 14 : 8;
+                r.cursorHidden = (start & 0x20) || (start & 0x1F) >= lines || (start & 0x1F) > end;
                 r.ring = ring;
                 continue;
             }

@@ -21,6 +21,7 @@ struct DosboxOptions {
     std::string startDirectory;      // "C:\DL": the current directory for the command
     std::string command;             // the command line, e.g. "TW-150.EXE" or "TW-150.EXE x"
     std::string keys;                // a key script in tw-150's notation
+    bool mono = false;               // a Hercules card (monochrome, mode 7) instead of an SVGA one
     // Files put into D:\BIN, which is on the PATH: DOS name, host file.
     std::vector<std::pair<std::string, std::string>> bin;
     int timeoutSeconds = 120;

@@ -123,10 +123,11 @@ class DosboxScenario : public DosboxTest {
     // extra is a drive of both ("E"), limited to freeMegabytes in DOSBox and
     // to the bytes DOSBox reports for that on tw-150.
     Outcome Run(const std::string& keys, const std::string& tail = "", char extra = 0,
-                int freeMegabytes = 0) {
+                int freeMegabytes = 0, bool mono = false) {
         Outcome out;
         DosboxOptions o = Options("C:\\DL", "TW-150.EXE" + (tail.empty() ? "" : " " + tail));
         o.keys = keys;
+        o.mono = mono;
         std::vector<std::string> args = {"--drive", "C=" + hc.string(),
                                          "--drive", "D=" + hd.string(),
                                          "--start", "C:\\DL",
@@ -143,6 +144,7 @@ class DosboxScenario : public DosboxTest {
                                                        std::to_string(DosboxFree(extra, o))});
             }
         }
+        if (mono) args.push_back("--mono");
         if (!tail.empty()) args.insert(args.end(), {"--", tail});
         out.dos = RunInDosbox(o);
         out.host = RunTw150(args);
@@ -244,6 +246,19 @@ TEST_F(DosboxScenario, EscOnTheAgreementPageCancels) {
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 0);
     EXPECT_EQ(Text(out.dos.cells, 0, 0, 32), "Tarnwick installation cancelled.");
+}
+
+TEST_F(DosboxScenario, OnAMonochromeAdapterThePagesUseTheMonochromeBuffer) {
+    Release();
+    // The agreement page, a wrong word and Esc: cancelled over the pages
+    // drawn at B000h with the monochrome attributes and cursor shapes.
+    Outcome out = Run("xAGRE{Enter}{Esc}", "", 0, 0, true);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    ASSERT_GE(out.dos.waitScreens.size(), 2u);
+    const std::string& agreement = out.dos.waitScreens.back();
+    EXPECT_EQ(Text(agreement, 21, 62, 5), "AGRE ");
+    EXPECT_EQ(agreement[2 * 160 + 1], 7); // AttrFrame on monochrome
 }
 
 TEST_F(DosboxScenario, AFreshInstallationIsStartedByTheCommandInterpreter) {
