@@ -140,7 +140,7 @@ TEST_F(SignzipTool, CheckFailsOnArchivesThatWereNeverSigned) {
     EXPECT_EQ(Signzip("--check T.ZIP"), 1);
     Write("SHORT.ZIP", "PK");
     EXPECT_EQ(Signzip("--check SHORT.ZIP"), 1);
-    EXPECT_EQ(Signzip("--check MISSING.ZIP"), 2);
+    EXPECT_EQ(Signzip("--check MISSING.ZIP"), 1) << "an archive that cannot be read fails";
 }
 
 TEST_F(SignzipTool, SigningAgainReplacesTheSignature) {

@@ -40,9 +40,10 @@ bool WriteFile(const std::string& path, const Bytes& data) {
 
 int Check(const std::string& path) {
     Bytes archive;
+    // An archive that cannot be read fails the test, as it does in the installer.
     if (!ReadFile(path, archive)) {
-        std::cerr << "signzip: cannot read " << path << "\n";
-        return 2;
+        std::cerr << "signzip: cannot read " << path << ": integrity test FAILED\n";
+        return 1;
     }
     bool passed = signzip::Passes(archive);
     std::cout << path << (passed ? ": integrity test passed\n" : ": integrity test FAILED\n");
