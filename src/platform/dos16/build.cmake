@@ -10,6 +10,10 @@
 
 option(TW_DOS_BUILD "Build the real-mode DOS program TW-150-DOS.EXE" ON)
 if(NOT TW_DOS_BUILD)
+    # mkrelease goes back to its own stub.
+    if(TW_DEFAULT_PROGRAM STREQUAL "${CMAKE_BINARY_DIR}/TW-150-DOS.EXE")
+        set(TW_DEFAULT_PROGRAM "" CACHE FILEPATH "" FORCE)
+    endif()
     return()
 endif()
 
