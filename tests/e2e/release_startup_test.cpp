@@ -82,6 +82,10 @@ TEST_F(StartupTest, EveryHeaderInvariantIsChecked) {
          WithHeader([](relimage::Header& h) { h.offsets[9] += 2, h.sizes[9] -= 2; })},
         {"the last entry not ending at the total size",
          WithHeader([](relimage::Header& h) { h.sizes[18] -= 1; })},
+        {"an offset moved, every size as it was",
+         WithHeader([](relimage::Header& h) { h.offsets[9] += 2; })},
+        {"the total-size field off, the entries ending at the end of the file",
+         WithHeader([](relimage::Header& h) { h.total += 1; })},
         {"sizes that run past 2 GB", WithHeader([](relimage::Header& h) {
              h.sizes[0] = 0x7FFFFFFF, h.offsets[1] = int32_t(46402u + 0x7FFFFFFFu);
          })},

@@ -59,6 +59,24 @@ TEST_F(SpaceTest, OnlyTheFirstMatchOfEachNameCounts) {
     EXPECT_EQ(ReplacedBytes, 100 + 5 + static_cast<int32_t>(first.size));
 }
 
+TEST_F(SpaceTest, EveryOldProgramFileAndNoOtherIsCredited) {
+    struct Case {
+        const char* file;
+        bool counted;
+    } cases[] = {
+        {"TW.EXE", true},     {"TWMAILER.EXE", true}, {"TWMAILER.OVR", true},  {"TWEDIT.EXE", true},
+        {"TWEDIT.OVR", true}, {"TW01X.1", true},      {"TW03.140", true},      {"TW04.150", true},
+        {"TW05.199", true},   {"TW00.150", false},    {"TW02.150", false},     {"TW06.150", false},
+        {"TW01.200", false},  {"TWUTIL.EXE", false},  {"TWMAILER.OVL", false},
+    };
+    for (const Case& c : cases) {
+        twtest::WriteHostFile(root + "/" + c.file, std::string(777, 'x'));
+        CountReplacedBytes();
+        EXPECT_EQ(ReplacedBytes, c.counted ? 777 : 0) << c.file;
+        std::filesystem::remove(root + "/" + c.file);
+    }
+}
+
 TEST_F(SpaceTest, NeedAgainstFreeBytesAndReplacedBytes) {
     host::SetFreeLimit('C', 8u << 20);
     const int32_t room = FreeBytes();

@@ -217,6 +217,36 @@ TEST_F(FieldTest, InsertIntoTheLastCellThenBackspaceTwice) {
     EXPECT_EQ(seen[6].pos, 4);
 }
 
+TEST_F(FieldTest, BackspaceInTheLastCellTakesAnUnderscoreToo) {
+    Show("abcd_");
+    FieldState s = After({End, Bksp});
+    EXPECT_EQ(s.text, "abcd ");
+    EXPECT_EQ(s.pos, 4);
+}
+
+TEST_F(FieldTest, HomeAndEndKeepInsertModeAndDelEndsItEvenRightOfTheField) {
+    struct Case {
+        const char* what;
+        std::string shown;
+        std::vector<uint16_t> keys;
+        std::string field;
+        int pos;
+    } cases[] = {
+        {"End, then Home", "ab_ _", {Ins, End, Ch('x'), Home, Ch('y')}, "yabx_", 1},
+        {"Del right of the field",
+         "     ",
+         {Ch('1'), Ch('2'), Ch('3'), Ch('4'), Ch('5'), Ins, Del, Home, Ch('x')},
+         "x2345",
+         1},
+    };
+    for (const Case& c : cases) {
+        Show(c.shown);
+        FieldState s = After(c.keys);
+        EXPECT_EQ(s.text, c.field) << c.what;
+        EXPECT_EQ(s.pos, c.pos) << c.what;
+    }
+}
+
 TEST_F(FieldTest, BackspaceAtTheStartDoesNothing) {
     Show("abcde");
     FieldState s = After({Bksp, Right, Home, Bksp});
