@@ -20,7 +20,9 @@ constexpr int32_t KeyBlockSize = 512;
 // A header byte at file offset f is stored XOR the file byte at f - distance.
 constexpr int32_t HeaderKeyDistance = HeaderOffset - KeyBlockStart; // 14,512
 // Entry i (1-19) is stored XOR the file byte at this offset.
-constexpr int32_t EntryKeyOffset(uint8_t i) { return KeyBlockStart + HeaderLength + 5 * i; }
+constexpr int32_t EntryKeyOffset(uint8_t i) {
+    return KeyBlockStart + HeaderLength + 5 * i;
+}
 
 // The release files in entry order: a length byte and 12 characters each,
 // zero behind the name, as the payload header stores them.
@@ -29,11 +31,16 @@ struct ReleaseName {
     char text[12];
 };
 constexpr ReleaseName ReleaseNames[ReleaseEntryCount] = {
-    {6, "TW.EXE"},       {10, "TWUTIL.EXE"},   {8, "TW01.150"},   {8, "TW02.150"},
-    {8, "TW03.150"},     {8, "TW04.150"},      {8, "TW05.150"},   {10, "KITONE.ZIP"},
-    {10, "KITONE.LST"},  {10, "KITTWO.ZIP"},   {10, "KITTWO.LST"}, {12, {'Z', 'O', 'N', 'E', '-', 'O', 'N', 'E', '.', 'C', 'O', 'S'}},
-    {10, "TW-USA.TXT"},  {10, "TW-EUR.TXT"},   {10, "TW-AUS.TXT"}, {10, "TW-LIC.TXT"},
-    {9, "TWNET.290"},    {10, "TWHELP.TXT"},   {10, "TWHELP.IDX"},
+    {6, "TW.EXE"},      {10, "TWUTIL.EXE"},
+    {8, "TW01.150"},    {8, "TW02.150"},
+    {8, "TW03.150"},    {8, "TW04.150"},
+    {8, "TW05.150"},    {10, "KITONE.ZIP"},
+    {10, "KITONE.LST"}, {10, "KITTWO.ZIP"},
+    {10, "KITTWO.LST"}, {12, {'Z', 'O', 'N', 'E', '-', 'O', 'N', 'E', '.', 'C', 'O', 'S'}},
+    {10, "TW-USA.TXT"}, {10, "TW-EUR.TXT"},
+    {10, "TW-AUS.TXT"}, {10, "TW-LIC.TXT"},
+    {9, "TWNET.290"},   {10, "TWHELP.TXT"},
+    {10, "TWHELP.IDX"},
 };
 
 // ---- the integrity signature of the release archive ------------------------

@@ -11,7 +11,9 @@ void PStrSet(PString& s, const char* literal) {
     PStrAppendLit(s, literal);
 }
 
-void PStrCopy(PString& dst, const PString& src) { PStrSetN(dst, src.text, src.len); }
+void PStrCopy(PString& dst, const PString& src) {
+    PStrSetN(dst, src.text, src.len);
+}
 
 void PStrAppend(PString& s, const PString& tail) {
     for (uint16_t i = 0; i < tail.len; ++i) PStrAppendChar(s, tail.text[i]);
