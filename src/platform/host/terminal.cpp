@@ -222,6 +222,7 @@ void TerminalFrontEnd::Stop() {
     // for the command interpreter as it would show them.
     const uint8_t* v = VideoMemory();
     std::string text, blankRows;
+    int nextRow = 0; // the row the next line of text lands on
     for (int r = 0; r < Rows; ++r) {
         std::string row;
         for (int c = 0; c < Cols; ++c) row += Cp437ToUtf8(v[r * 160 + c * 2]);
@@ -231,8 +232,13 @@ void TerminalFrontEnd::Stop() {
         } else {
             text += blankRows + row + "\n";
             blankRows.clear();
+            nextRow = r + 1;
         }
     }
+    // The command interpreter takes over at the cursor's row.
+    uint8_t row, col, start, end;
+    CursorState(&row, &col, &start, &end);
+    for (; nextRow < row; ++nextRow) text += "\n";
     text += TypedText(RingContents());
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
