@@ -141,13 +141,14 @@ bool OnPath(const std::string& name) {
 
 // Starts Xvfb on a display of its own: a random number, tried again when
 // another server holds it. The display is ours once the server's lock file
-// names our process and a client can talk to it.
+// names our process and a client can talk to it. -noreset: a server that
+// resets when its last client leaves refuses connections meanwhile.
 pid_t StartXvfb(const std::string& log, std::string* display) {
     static unsigned salt = static_cast<unsigned>(getpid());
     for (int attempt = 0; attempt < 20; ++attempt) {
         salt = salt * 1103515245u + 12345u + static_cast<unsigned>(attempt);
         std::string d = ":" + std::to_string(100 + (salt >> 8) % 3000);
-        pid_t pid = Spawn({"Xvfb", d, "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+        pid_t pid = Spawn({"Xvfb", d, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"},
                           Environment({}), log);
         auto deadline = Clock::now() + std::chrono::seconds(10);
         while (pid > 0 && Clock::now() < deadline) {
@@ -220,11 +221,26 @@ std::string Config(const DosboxOptions& o, const fs::path& d) {
            mount + "mount d \"" + d.string() + "\"\nd:\\run.bat\n";
 }
 
-// How the run is going, kept between records.
+// The DOSBox window, and keys typed into it.
 struct Session {
     std::vector<std::string> env;
+    Clock::time_point dosboxStarted;
     std::string window;
+
+    // Finds the window and gives it the keyboard focus, once.
+    bool Focus() {
+        if (!window.empty()) return true;
+        // Keys typed right after the window appeared were seen to get lost.
+        std::this_thread::sleep_until(dosboxStarted + std::chrono::milliseconds(500));
+        bool ok = false;
+        std::string w = Capture({"xdotool", "search", "--name", "^DOSBox"}, env, &ok);
+        window = w.substr(0, w.find('\n'));
+        if (window.empty()) return false;
+        Capture({"xdotool", "windowfocus", "--sync", window}, env, &ok);
+        return true;
+    }
     bool Type(const std::vector<std::string>& keys) {
+        if (!Focus()) return false;
         std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
         argv.insert(argv.end(), keys.begin(), keys.end());
         bool ok = false;
@@ -318,12 +334,13 @@ DosboxResult RunInDosbox(const DosboxOptions& o) {
         dosbox =
             Spawn({"dosbox", "-conf", (top / "dosbox.conf").string(), "-noconsole"}, s.env, log);
     if (r.error.empty() && dosbox < 0) r.error = "dosbox did not start";
-    auto dosboxStarted = Clock::now();
+    s.dosboxStarted = Clock::now();
 
     auto deadline = started + std::chrono::seconds(o.timeoutSeconds);
     size_t next = 0;
     unsigned seq = 0;
     bool final = false, exitTyped = false;
+    Clock::time_point exitAt;
     while (r.error.empty()) {
         char name[16];
         std::snprintf(name, sizeof name, "S%04X.REC", seq);
@@ -353,25 +370,14 @@ DosboxResult RunInDosbox(const DosboxOptions& o) {
             if (!ring.empty()) continue; // the program takes a key already there
             if (final) {
                 // The interpreter's prompt after the batch: end DOSBox.
-                if (!exitTyped) exitTyped = s.Type({"e", "x", "i", "t", "Return"});
+                if (!exitTyped && !s.Type({"e", "x", "i", "t", "Return"}))
+                    r.error = "xdotool failed";
+                exitTyped = true;
+                exitAt = Clock::now();
                 continue;
             }
             ++r.waits;
             r.waitScreens.push_back(data.substr(RecordScreen, 4000));
-            if (s.window.empty()) {
-                // Keys typed right after the window appeared were seen to get lost.
-                std::this_thread::sleep_until(dosboxStarted + std::chrono::milliseconds(500));
-                bool ok = false;
-                std::string w = Capture({"xdotool", "search", "--name", "^DOSBox"}, s.env, &ok);
-                s.window = w.substr(0, w.find('\n'));
-                if (s.window.empty()) {
-                    // Keys typed right after the window appeared were seen to get lost.
-                    std::this_thread::sleep_until(dosboxStarted + std::chrono::milliseconds(500));
-                    r.error = "no DOSBox window";
-                    break;
-                }
-                Capture({"xdotool", "windowfocus", "--sync", s.window}, s.env, &ok);
-            }
             if (next == typed.size()) {
                 r.keysExhausted = true;
                 break;
@@ -384,12 +390,16 @@ DosboxResult RunInDosbox(const DosboxOptions& o) {
             dosbox = -1;
             continue; // one more look for records written before the end
         }
+        // Everything is in once the interpreter was told to exit; should
+        // it not, DOSBox is stopped.
+        if (exitTyped && Clock::now() > exitAt + std::chrono::seconds(3)) break;
         if (Clock::now() > deadline) {
             r.error = "timed out";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    bool xvfbAlive = xvfb > 0 && waitpid(xvfb, nullptr, WNOHANG) == 0;
     Stop(dosbox);
     Stop(xvfb);
 
@@ -399,9 +409,11 @@ DosboxResult RunInDosbox(const DosboxOptions& o) {
     r.keysRead = ReadAll(d / "KEYS.BIN");
     r.freeSpace = ReadAll(d / "FREE.BIN");
     r.keysLeft = typed.size() - next;
-    r.finished = final && r.exitCode >= 0 && !r.keysExhausted;
+    r.finished = final && r.exitCode >= 0 && !r.keysExhausted && r.error.empty();
     if (r.error.empty() && !r.finished && !r.keysExhausted) r.error = "the command did not end";
-    if (!r.error.empty()) r.error += " (DOSBox log: " + ReadAll(log) + ")";
+    if (!r.error.empty())
+        r.error += " (display " + display + (xvfbAlive ? "" : ", Xvfb had ended") +
+                   "; log: " + ReadAll(log) + ")";
     r.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (!std::getenv("TW_DOSBOX_KEEP")) fs::remove_all(top);
     return r;
