@@ -30,7 +30,7 @@ struct ReleaseName {
     uint8_t len;
     char text[12];
 };
-constexpr ReleaseName ReleaseNames[ReleaseEntryCount] = {
+inline constexpr ReleaseName ReleaseNames[ReleaseEntryCount] = {
     {6, "TW.EXE"},      {10, "TWUTIL.EXE"},
     {8, "TW01.150"},    {8, "TW02.150"},
     {8, "TW03.150"},    {8, "TW04.150"},
@@ -45,9 +45,9 @@ constexpr ReleaseName ReleaseNames[ReleaseEntryCount] = {
 
 // ---- the integrity signature of the release archive ------------------------
 
-constexpr uint16_t LaneStartValue[4] = {0x1D0F, 0xC3A5, 0x5A5A, 0xE1F0};
-constexpr uint8_t LaneSkipValue[4] = {0x11, 0x4E, 0x9B, 0xD7};
-constexpr uint16_t LaneChunkXor[4] = {0x8005, 0x3C96, 0xA55A, 0x0FF1};
+inline constexpr uint16_t LaneStartValue[4] = {0x1D0F, 0xC3A5, 0x5A5A, 0xE1F0};
+inline constexpr uint8_t LaneSkipValue[4] = {0x11, 0x4E, 0x9B, 0xD7};
+inline constexpr uint16_t LaneChunkXor[4] = {0x8005, 0x3C96, 0xA55A, 0x0FF1};
 constexpr int32_t LengthAdjustment = 7;
 constexpr uint16_t IntegrityChunkSize = 16384;
 

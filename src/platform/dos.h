@@ -38,20 +38,20 @@ enum : uint8_t {
     DosAttrArchive = 0x20,
 };
 
-int16_t Int21Create(const char* name, uint16_t attr);    // 3Ch
-int16_t Int21Open(const char* name, uint8_t mode);       // 3Dh
-int16_t Int21Close(int16_t handle);                      // 3Eh
-int32_t Int21Read(int16_t handle, void* buf, uint16_t count);        // 3Fh: bytes read
-int32_t Int21Write(int16_t handle, const void* buf, uint16_t count); // 40h: bytes written
-int32_t Int21Seek(int16_t handle, int32_t offset, uint8_t method);  // 42h: new position
+int16_t Int21Create(const char* name, uint16_t attr);                     // 3Ch
+int16_t Int21Open(const char* name, uint8_t mode);                        // 3Dh
+int16_t Int21Close(int16_t handle);                                       // 3Eh
+int32_t Int21Read(int16_t handle, void* buf, uint16_t count);             // 3Fh: bytes read
+int32_t Int21Write(int16_t handle, const void* buf, uint16_t count);      // 40h: bytes written
+int32_t Int21Seek(int16_t handle, int32_t offset, uint8_t method);        // 42h: new position
 int16_t Int21GetFileTime(int16_t handle, uint16_t* time, uint16_t* date); // 5700h
 int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date);   // 5701h
-int16_t Int21Delete(const char* name);                               // 41h
-int16_t Int21Rename(const char* from, const char* to);               // 56h
-int16_t Int21GetAttr(const char* name);                              // 4300h: attribute
-int16_t Int21SetAttr(const char* name, uint16_t attr);               // 4301h
-int16_t Int21MakeDir(const char* name);                              // 39h
-int16_t Int21ChangeDir(const char* name);                            // 3Bh
+int16_t Int21Delete(const char* name);                                    // 41h
+int16_t Int21Rename(const char* from, const char* to);                    // 56h
+int16_t Int21GetAttr(const char* name);                                   // 4300h: attribute
+int16_t Int21SetAttr(const char* name, uint16_t attr);                    // 4301h
+int16_t Int21MakeDir(const char* name);                                   // 39h
+int16_t Int21ChangeDir(const char* name);                                 // 3Bh
 uint8_t Int21SelectDrive(uint8_t drive); // 0Eh, 0 = A:; returns the number of drives
 uint8_t Int21CurrentDrive();             // 19h, 0 = A:
 // 47h: drive 0 = default, 1 = A:. Writes the path without drive and leading
@@ -67,7 +67,9 @@ struct DosFreeSpace {
 };
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out);
 
-// The disk transfer area of a directory search, as DOS lays it out.
+// The fields of a directory search record: the search state, then the
+// entry found. (The DOS build copies them to and from the real disk
+// transfer area, whose 32-bit size is not aligned.)
 struct DosFindRecord {
     uint8_t reserved[21];
     uint8_t attr;
