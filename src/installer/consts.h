@@ -12,6 +12,17 @@ constexpr uint16_t HeaderReadLength = 46403; // bytes read into the header buffe
 constexpr int32_t FirstEntryOffset = 46403;
 constexpr uint8_t ReleaseEntryCount = 19;
 
+// The fields of the payload header, as offsets within it: the total size,
+// then for each entry a 13-byte name field, a 32-bit size and a 32-bit offset.
+constexpr uint16_t HeaderTotalField = 0;
+constexpr uint16_t HeaderNamesField = 4;
+constexpr uint16_t HeaderNameFieldLength = 13;
+constexpr uint16_t HeaderSizesField = 251;
+constexpr uint16_t HeaderOffsetsField = 327;
+static_assert(HeaderSizesField == HeaderNamesField + HeaderNameFieldLength * ReleaseEntryCount &&
+              HeaderOffsetsField == HeaderSizesField + 4 * ReleaseEntryCount &&
+              HeaderLength == HeaderOffsetsField + 4 * ReleaseEntryCount);
+
 // The key block: the last 512 bytes of the executable part. mkrelease fills
 // it with random bytes that are never 0, so every header and entry byte is
 // really scrambled; a program put in front must end before it.

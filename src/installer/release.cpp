@@ -56,9 +56,9 @@ int32_t HeaderLong(uint16_t k) {
 
 // Elements of the header fields: the file offset plus one.
 enum : uint16_t {
-    TotalSizeIndex = HeaderOffset + 1,
-    EntrySizeIndex = HeaderOffset + 252,
-    EntryOffsetIndex = HeaderOffset + 328,
+    TotalSizeIndex = HeaderOffset + 1 + HeaderTotalField,
+    EntrySizeIndex = HeaderOffset + 1 + HeaderSizesField,
+    EntryOffsetIndex = HeaderOffset + 1 + HeaderOffsetsField,
 };
 
 int32_t HeaderTotalSize() {

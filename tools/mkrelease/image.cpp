@@ -7,11 +7,6 @@ namespace relimage {
 
 namespace {
 
-constexpr int32_t NamesRel = 4;
-constexpr int32_t SizesRel = 251;
-constexpr int32_t OffsetsRel = 327;
-constexpr int32_t NameFieldLength = 13;
-
 void PutLong(Bytes& b, size_t at, int32_t v) {
     for (int n = 0; n < 4; ++n) b[at + n] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8 * n);
 }
@@ -126,27 +121,27 @@ Header LayoutFor(const Files& files) {
 
 Bytes EncodeHeader(const Header& h) {
     Bytes b(HeaderLength, 0);
-    PutLong(b, 0, h.total);
+    PutLong(b, HeaderTotalField, h.total);
     for (int k = 0; k < ReleaseEntryCount; ++k) {
-        size_t at = NamesRel + NameFieldLength * k;
+        size_t at = HeaderNamesField + HeaderNameFieldLength * k;
         size_t len = std::min<size_t>(h.names[k].size(), 12);
         b[at] = static_cast<uint8_t>(len);
         std::memcpy(&b[at + 1], h.names[k].data(), len);
-        PutLong(b, SizesRel + 4 * k, h.sizes[k]);
-        PutLong(b, OffsetsRel + 4 * k, h.offsets[k]);
+        PutLong(b, HeaderSizesField + 4 * k, h.sizes[k]);
+        PutLong(b, HeaderOffsetsField + 4 * k, h.offsets[k]);
     }
     return b;
 }
 
 Header DecodeHeader(const Bytes& plain) {
     Header h;
-    h.total = GetLong(plain, 0);
+    h.total = GetLong(plain, HeaderTotalField);
     for (int k = 0; k < ReleaseEntryCount; ++k) {
-        size_t at = NamesRel + NameFieldLength * k;
+        size_t at = HeaderNamesField + HeaderNameFieldLength * k;
         size_t len = std::min<size_t>(plain[at], 12);
         h.names[k].assign(reinterpret_cast<const char*>(&plain[at + 1]), len);
-        h.sizes[k] = GetLong(plain, SizesRel + 4 * k);
-        h.offsets[k] = GetLong(plain, OffsetsRel + 4 * k);
+        h.sizes[k] = GetLong(plain, HeaderSizesField + 4 * k);
+        h.offsets[k] = GetLong(plain, HeaderOffsetsField + 4 * k);
     }
     return h;
 }
@@ -188,7 +183,7 @@ std::string Validate(const Bytes& image) {
     int64_t end = FirstEntryOffset;
     for (int k = 0; k < ReleaseEntryCount; ++k) {
         const ReleaseName& want = ReleaseNames[k];
-        const uint8_t* got = &plain[NamesRel + NameFieldLength * k];
+        const uint8_t* got = &plain[HeaderNamesField + HeaderNameFieldLength * k];
         std::string entry = "entry " + std::to_string(k + 1);
         if (got[0] != want.len || std::memcmp(got + 1, want.text, 12) != 0)
             return entry + " is not named " + NameOf(k + 1);
