@@ -11,6 +11,7 @@
 #include "platform/host/cp437.h"
 #include "platform/host/dump.h"
 #include "platform/host/machine.h"
+#include "support/pstr.h"
 
 namespace {
 
@@ -104,9 +105,9 @@ TEST_F(DumpTest, ConsoleOutputIsCopiedToStandardOutputAsText) {
 TEST_F(DumpTest, TheEnvironmentHasComspecAndPathAndTakesMore) {
     PString v;
     ASSERT_TRUE(DosGetEnv("COMSPEC", v));
-    EXPECT_EQ(std::string(v.text, v.len), "Z:\\COMMAND.COM");
+    EXPECT_EQ(S(v), "Z:\\COMMAND.COM");
     ASSERT_TRUE(DosGetEnv("PATH", v));
-    EXPECT_EQ(std::string(v.text, v.len), "Z:\\");
+    EXPECT_EQ(S(v), "Z:\\");
     EXPECT_FALSE(DosGetEnv("TEMP", v));
 
     host::SetEnv("comspec", "");
@@ -137,7 +138,7 @@ TEST_F(DumpTest, TailAndProgramPathReachTheProgramAsDosGivesThem) {
     EXPECT_EQ(s.len, 126);
     host::SetProgramPath("C:\\DL\\TW-150.EXE");
     ASSERT_TRUE(DosProgramPath(s));
-    EXPECT_EQ(std::string(s.text, s.len), "C:\\DL\\TW-150.EXE");
+    EXPECT_EQ(S(s), "C:\\DL\\TW-150.EXE");
     try {
         Int21Exit(200);
         ADD_FAILURE() << "Int21Exit returned";

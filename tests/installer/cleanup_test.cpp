@@ -7,6 +7,7 @@
 #include "installer/helpers.h"
 #include "platform/dos.h"
 #include "support/fixture.h"
+#include "support/pstr.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ TEST(DirectoryPartTest, UpToAndIncludingTheLastBackslash) {
         PString path, out;
         PStrSet(path, c.path);
         DirectoryPart(out, path);
-        EXPECT_EQ(std::string(out.text, out.len), c.expected) << c.path;
+        EXPECT_EQ(S(out), c.expected) << c.path;
         DirectoryPart(path, path); // the result may replace the argument
-        EXPECT_EQ(std::string(path.text, path.len), c.expected) << c.path;
+        EXPECT_EQ(S(path), c.expected) << c.path;
     }
 }
 

@@ -6,16 +6,9 @@
 #include "installer/helpers.h"
 #include "platform/host/machine.h"
 #include "support/fixture.h"
+#include "support/pstr.h"
 
 namespace {
-
-std::string Str(const PString& s) {
-    return std::string(s.text, s.len);
-}
-
-void Set(PString& s, const std::string& v) {
-    PStrSetN(s, v.data(), v.size());
-}
 
 class RememberedTest : public MachineTest {
   protected:
@@ -33,11 +26,11 @@ TEST_F(RememberedTest, DefaultsAreTheStartDirectoryAndNothing) {
     for (const Case& c : cases) {
         std::filesystem::create_directories(root + "/" + c.hostDir);
         ASSERT_TRUE(host::SetStart(c.start, nullptr)) << c.start;
-        Set(InstallDirectory, "junk");
+        InstallDirectory = P("junk");
         DefaultDirectories();
         LoadRememberedDirectories(); // no TARNWICK.INS: the defaults stand
-        EXPECT_EQ(Str(ReleaseDirectory), c.expected) << c.start;
-        EXPECT_EQ(Str(InstallDirectory), "") << c.start;
+        EXPECT_EQ(S(ReleaseDirectory), c.expected) << c.start;
+        EXPECT_EQ(S(InstallDirectory), "") << c.start;
     }
 }
 
@@ -78,8 +71,8 @@ TEST_F(RememberedTest, ReadingRules) {
         twtest::WriteHostFile(Ins(), c.bytes);
         DefaultDirectories();
         LoadRememberedDirectories();
-        EXPECT_EQ(Str(ReleaseDirectory), c.release) << c.what;
-        EXPECT_EQ(Str(InstallDirectory), c.install) << c.what;
+        EXPECT_EQ(S(ReleaseDirectory), c.release) << c.what;
+        EXPECT_EQ(S(InstallDirectory), c.install) << c.what;
     }
 }
 
@@ -88,21 +81,21 @@ TEST_F(RememberedTest, ReadOnlyFileIsRead) {
     twtest::MakeReadOnly(Ins());
     DefaultDirectories();
     LoadRememberedDirectories();
-    EXPECT_EQ(Str(ReleaseDirectory), "C:\\DL");
-    EXPECT_EQ(Str(InstallDirectory), "D:\\TW");
+    EXPECT_EQ(S(ReleaseDirectory), "C:\\DL");
+    EXPECT_EQ(S(InstallDirectory), "D:\\TW");
 }
 
 TEST_F(RememberedTest, SaveWritesTwoLinesIntoTheCurrentDirectory) {
     std::filesystem::create_directories(root + "/TW");
     ASSERT_TRUE(host::SetStart("C:\\TW", nullptr));
     twtest::WriteHostFile(root + "/TW/TARNWICK.INS", std::string(600, 'z'));
-    Set(ReleaseDirectory, "C:\\DL");
-    Set(InstallDirectory, "C:\\TW");
+    ReleaseDirectory = P("C:\\DL");
+    InstallDirectory = P("C:\\TW");
     SaveRememberedDirectories();
     EXPECT_EQ(twtest::ReadHostFile(root + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_FALSE(twtest::HostExists(Ins()));
 
-    Set(InstallDirectory, "");
+    InstallDirectory = P("");
     SaveRememberedDirectories();
     EXPECT_EQ(twtest::ReadHostFile(root + "/TW/TARNWICK.INS"), "C:\\DL\r\n\r\n");
 }
@@ -110,8 +103,8 @@ TEST_F(RememberedTest, SaveWritesTwoLinesIntoTheCurrentDirectory) {
 TEST_F(RememberedTest, SaveOverReadOnlyFileFailsSilently) {
     twtest::WriteHostFile(Ins(), "old\r\n");
     twtest::MakeReadOnly(Ins());
-    Set(ReleaseDirectory, "C:\\DL");
-    Set(InstallDirectory, "C:\\TW");
+    ReleaseDirectory = P("C:\\DL");
+    InstallDirectory = P("C:\\TW");
     SaveRememberedDirectories();
     EXPECT_EQ(twtest::ReadHostFile(Ins()), "old\r\n");
 }

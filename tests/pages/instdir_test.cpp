@@ -127,9 +127,9 @@ TEST_F(InstDirTest, OtherEndingKeysOnlyNormaliseAndEscSavesNothing) {
     };
     // Clear the field, then type a new directory.
     script.Add({Home});
-    for (int n = 0; n < 56; ++n) script.Add({0x5300}); // Del
+    for (int n = 0; n < 56; ++n) script.Add({Del});
     script.Type("c:\\tw__");
-    script.Add({Enter, F1, Up, 0x5100 /* PgDn */, 14 /* Ctrl+N */, 25 /* Ctrl+Y */, Esc});
+    script.Add({Enter, F1, Up, PgDn, 14 /* Ctrl+N */, 25 /* Ctrl+Y */, Esc});
     ExpectCancelled(RunPage());
     const size_t waits = script.waits.size();
     ASSERT_GE(waits, 7u);

@@ -13,6 +13,7 @@
 #include "installer/consts.h"
 #include "installer/entry.h"
 #include "installer/release.h"
+#include "page_test.h"
 #include "pages/integrity.h"
 #include "platform/dos.h"
 #include "platform/host/machine.h"
@@ -22,94 +23,12 @@
 
 namespace {
 
-enum : uint16_t {
-    WordEsc = 0x011B,
-    WordEnter = 0x1C0D,
-    WordX = 0x2D78,
-    WordA = 0x1E41,
-    WordF1 = 0x3B00,
-    WordF9 = 0x4300,
-    WordF10 = 0x4400,
-    WordCtrlY = 0x1519,
-};
+using namespace pagetest;
+
+// Letters typed with their scan codes.
+enum : uint16_t { WordX = 0x2D78, WordA = 0x1E41 };
 
 struct Runaway {};
-
-// 80 x 25 cells of character and attribute.
-struct Cells {
-    uint8_t c[4000];
-
-    static Cells Now() {
-        Cells s;
-        for (int i = 0; i < 4000; ++i) s.c[i] = host::VideoMemory()[i];
-        return s;
-    }
-    static Cells Blank() {
-        Cells s;
-        for (int i = 0; i < 4000; i += 2) s.c[i] = ' ', s.c[i + 1] = 7;
-        return s;
-    }
-    Cells& Text(int row, int col, const std::string& t, uint8_t attr) {
-        for (size_t i = 0; i < t.size(); ++i) {
-            c[row * 160 + (col + i) * 2] = static_cast<uint8_t>(t[i]);
-            c[row * 160 + (col + i) * 2 + 1] = attr;
-        }
-        return *this;
-    }
-    Cells& Attr(int row, int col, int n, uint8_t attr) {
-        for (int i = 0; i < n; ++i) c[row * 160 + (col + i) * 2 + 1] = attr;
-        return *this;
-    }
-    std::string Row(int r) const {
-        std::string s;
-        for (int col = 0; col < 80; ++col) s += static_cast<char>(c[r * 160 + col * 2]);
-        return s;
-    }
-    std::vector<int> Attrs(int r) const {
-        std::vector<int> v;
-        for (int col = 0; col < 80; ++col) v.push_back(c[r * 160 + col * 2 + 1]);
-        return v;
-    }
-};
-
-void ExpectCells(const Cells& actual, const Cells& expected, const char* what) {
-    for (int r = 0; r < 25; ++r) {
-        EXPECT_EQ(actual.Row(r), expected.Row(r)) << what << ", characters of row " << r;
-        EXPECT_EQ(actual.Attrs(r), expected.Attrs(r)) << what << ", attributes of row " << r;
-    }
-}
-
-uint8_t F() {
-    return TranslateAttr(AttrFrame);
-}
-uint8_t H() {
-    return TranslateAttr(AttrHighlight);
-}
-uint8_t I() {
-    return TranslateAttr(AttrInverse);
-}
-
-void Box(Cells& s, int row, int col, int rows, int width) {
-    s.Text(row, col, "\xDA" + std::string(width, '\xC4') + "\xBF", F());
-    for (int i = 1; i <= rows; ++i)
-        s.Text(row + i, col, "\xB3" + std::string(width, ' ') + "\xB3", F());
-    s.Text(row + rows + 1, col, "\xC0" + std::string(width, '\xC4') + "\xD9", F());
-}
-
-// The page frame with the status line's parts, alternately cyan and yellow
-// starting with yellow.
-Cells Page(const std::vector<std::string>& status) {
-    Cells s = Cells::Blank();
-    s.Text(0, 72, "Tarnwick", 7).Text(1, 68, "1.50/Install", 7);
-    Box(s, 2, 0, 20, 78);
-    s.Text(2, 1, "SOFTWARE INSTALLATION", F());
-    int col = 0;
-    for (size_t i = 0; i < status.size(); ++i) {
-        s.Text(0, col, status[i], i % 2 ? 3 : 14);
-        col += static_cast<int>(status[i].size());
-    }
-    return s;
-}
 
 const char* const Explanation[] = {
     "This release is now being tested for modifications. Tarnwick should",
@@ -125,25 +44,25 @@ const char* const WarningText[] = {
     "copy.",
 };
 
-Cells TestPage(int filled) {
-    Cells s = Page({"INTEGRITY TEST: ", "Please wait!"});
-    for (int i = 0; i < 3; ++i) s.Text(5 + i, 5, Explanation[i], F());
-    Box(s, 12, 10, 4, 59);
-    s.Text(14, 12, "0%           25%           50%           75%         100%", F());
+Screen TestPage(int filled) {
+    Screen s = FramedPage("SOFTWARE INSTALLATION", "\1INTEGRITY TEST: \1Please wait!");
+    for (int i = 0; i < 3; ++i) s.Text(5 + i, 5, Explanation[i], Frame);
+    Box(s, 12, 10, 4, 59, "INTEGRITY TEST");
+    s.Text(14, 12, "0%           25%           50%           75%         100%", Frame);
     std::string ruler = "\xFE";
     for (int i = 0; i < 4; ++i) ruler += std::string(13, '\xF9') + "\xFE";
-    s.Text(15, 12, ruler, H()).Attr(15, 12, filled, I());
-    s.Text(12, 11, "INTEGRITY TEST", F());
+    s.Text(15, 12, ruler, Highlight).Attr(15, 12, filled, Inverse);
     return s;
 }
 
-Cells WarningPage() {
-    Cells s = Page({"RELEASE FILE CORRUPT: F10", "-Install anyway, ", "ESC", "-Cancel"});
-    s.Text(5, 5, "WARNING!", H());
-    for (int i = 0; i < 5; ++i) s.Text(7 + i, 5, WarningText[i], F());
-    s.Text(7, 21, "FAILED", H()).Text(10, 38, "VIRUS", H());
-    Box(s, 16, 10, 1, 55);
-    s.Text(17, 12, "Do you wish to continue with the installation anyway?", H());
+Screen WarningPage() {
+    Screen s = FramedPage("SOFTWARE INSTALLATION",
+                          "\1RELEASE FILE CORRUPT: F10\1-Install anyway, \1ESC\1-Cancel");
+    s.Text(5, 5, "WARNING!", Highlight);
+    for (int i = 0; i < 5; ++i) s.Text(7 + i, 5, WarningText[i], Frame);
+    s.Text(7, 21, "FAILED", Highlight).Text(10, 38, "VIRUS", Highlight);
+    Box(s, 16, 10, 1, 55, "");
+    s.Text(17, 12, "Do you wish to continue with the installation anyway?", Highlight);
     return s;
 }
 
@@ -156,38 +75,38 @@ class Watcher : public host::KeySource {
     uint16_t duringPass = 0; // typed once the gauge has begun to fill
 
     bool asked = false;
-    Cells atQuestion;
+    Screen atQuestion;
     bool drawn = false;
-    Cells pageDrawn, lastOfPage;
+    Screen pageDrawn, lastOfPage;
     std::vector<int> fills; // the gauge's fill between chunks, each time it changed
 
     bool TypeKey() override {
-        if (!asked) asked = true, atQuestion = Cells::Now();
+        if (!asked) asked = true, atQuestion = Screen::Actual();
         if (typed >= keys.size()) return false;
         host::RingPush(keys[typed++]);
         return true;
     }
     void Busy() override {
         if (++busy > 2000000) throw Runaway{};
-        Cells now = Cells::Now();
+        Screen now = Screen::Actual();
         // Nothing written since the last service: the program did other work
         // (a read), so the gauge shows what it shows between chunks.
-        bool still = busy > 1 && std::memcmp(now.c, previous.c, sizeof now.c) == 0;
+        bool still = busy > 1 && std::memcmp(now.cells, previous.cells, sizeof now.cells) == 0;
         previous = now;
-        bool statusShown = now.Row(0).compare(0, 28, "INTEGRITY TEST: Please wait!") == 0 &&
-                           now.c[27 * 2 + 1] == 3;
+        bool statusShown = now.Chars(0).compare(0, 28, "INTEGRITY TEST: Please wait!") == 0 &&
+                           now.cells[27 * 2 + 1] == 3;
         if (!statusShown) return;
         if (!drawn) drawn = true, pageDrawn = now;
         lastOfPage = now;
         int n = 0;
-        while (n < 57 && now.c[15 * 160 + (12 + n) * 2 + 1] == I()) ++n;
+        while (n < 57 && now.cells[15 * 160 + (12 + n) * 2 + 1] == Inverse) ++n;
         if (still && (fills.empty() || fills.back() != n)) fills.push_back(n);
         if (duringPass && n > 0) host::RingPush(duringPass), duringPass = 0;
     }
 
   private:
     long busy = 0;
-    Cells previous;
+    Screen previous;
 };
 
 class IntegrityPage : public MachineTest {
@@ -228,8 +147,7 @@ class IntegrityPage : public MachineTest {
     }
 
     // Runs the test; true when it returned, false when the program ended.
-    bool Run(int32_t size, std::vector<uint16_t> keys = {WordF10},
-             const char* name = "TW-150.ZIP") {
+    bool Run(int32_t size, std::vector<uint16_t> keys = {F10}, const char* name = "TW-150.ZIP") {
         watcher.keys = keys;
         try {
             IntegrityTest(name, size);
@@ -249,7 +167,7 @@ TEST_F(IntegrityPage, SignedArchivePassesWithoutAWord) {
     host::RingPush(WordX); // typed ahead: not read while the test runs
     ASSERT_TRUE(Run(size));
     EXPECT_FALSE(watcher.asked);
-    ExpectCells(Cells::Now(), Cells::Blank(), "after the test");
+    ExpectScreen(Screen::Actual(), Screen::Blank(Plain), "after the test");
     EXPECT_TRUE(host::CursorHidden());
     EXPECT_EQ(host::RingContents(), std::vector<uint16_t>{WordX});
 }
@@ -258,8 +176,8 @@ TEST_F(IntegrityPage, TestPageShowsTheExplanationAndFillsTheGaugeChunkByChunk) {
     int32_t size = MakeSignedArchive();
     ASSERT_TRUE(Run(size));
     ASSERT_TRUE(watcher.drawn);
-    ExpectCells(watcher.pageDrawn, TestPage(0), "the test page before the pass");
-    ExpectCells(watcher.lastOfPage, TestPage(57), "the test page after the pass");
+    ExpectScreen(watcher.pageDrawn, TestPage(0), "the test page before the pass");
+    ExpectScreen(watcher.lastOfPage, TestPage(57), "the test page after the pass");
     // The signature's comment is the last 70 bytes; everything before is tested.
     int32_t tested = size - 70;
     std::vector<int> expected = {0};
@@ -273,10 +191,10 @@ TEST_F(IntegrityPage, WarningPageAsksWhetherToGoOn) {
     Change(200, 'X');
     ASSERT_TRUE(Run(size));
     ASSERT_TRUE(watcher.asked);
-    ExpectCells(watcher.atQuestion, WarningPage(), "the warning page");
+    ExpectScreen(watcher.atQuestion, WarningPage(), "the warning page");
     EXPECT_TRUE(watcher.fills.size() > 1 && watcher.fills.back() == 57)
         << "the pass ran to its end";
-    ExpectCells(Cells::Now(), Cells::Blank(), "after F10");
+    ExpectScreen(Screen::Actual(), Screen::Blank(Plain), "after F10");
     EXPECT_TRUE(host::CursorHidden());
 }
 
@@ -351,13 +269,13 @@ TEST_F(IntegrityPage, PassesOnlyTheUntouchedRelease) {
         watcher = Watcher();
         bool returned = false;
         try {
-            returned = Run(size, {WordF10}, name);
+            returned = Run(size, {F10}, name);
         } catch (const Runaway&) {
             FAIL() << "the pass never ended";
         }
         EXPECT_TRUE(returned);
         EXPECT_EQ(watcher.asked, !c.passes);
-        ExpectCells(Cells::Now(), Cells::Blank(), "after the test");
+        ExpectScreen(Screen::Actual(), Screen::Blank(Plain), "after the test");
         TearDown();
         SetUp();
     }
@@ -366,8 +284,8 @@ TEST_F(IntegrityPage, PassesOnlyTheUntouchedRelease) {
 TEST_F(IntegrityPage, KeysTypedDuringTheTestAreDiscardedBeforeTheQuestion) {
     int32_t size = MakeSignedArchive();
     Change(100, 'X');
-    watcher.duringPass = WordF10; // would install anyway if it were kept
-    EXPECT_FALSE(Run(size, {WordEsc}));
+    watcher.duringPass = F10; // would install anyway if it were kept
+    EXPECT_FALSE(Run(size, {Esc}));
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(watcher.asked);
     EXPECT_EQ(watcher.typed, 1u);
@@ -376,17 +294,17 @@ TEST_F(IntegrityPage, KeysTypedDuringTheTestAreDiscardedBeforeTheQuestion) {
 TEST_F(IntegrityPage, OnlyF10AndEscActOnTheWarningPage) {
     int32_t size = MakeSignedArchive();
     Change(100, 'X');
-    const std::vector<uint16_t> others = {WordX, WordEnter, WordF1, WordA, WordCtrlY, WordF9};
+    const std::vector<uint16_t> others = {WordX, Enter, F1, WordA, CtrlY, F9};
 
     std::vector<uint16_t> keys = others;
-    keys.push_back(WordF10);
+    keys.push_back(F10);
     EXPECT_TRUE(Run(size, keys));
     EXPECT_EQ(watcher.typed, keys.size());
     EXPECT_TRUE(host::RingContents().empty());
 
     watcher = Watcher();
     keys = others;
-    keys.push_back(WordEsc);
+    keys.push_back(Esc);
     EXPECT_FALSE(Run(size, keys));
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(watcher.typed, keys.size());

@@ -1,5 +1,5 @@
 // What the page tests share: a machine with the screen kit started, a key
-// script that records the screen each time a page waits for a key, and a
+// script that records the screen each time a page waits for a key, and the
 // model of the 80 x 25 cells built from the layout of a page.
 #pragma once
 #include <gtest/gtest.h>
@@ -16,87 +16,18 @@
 #include "platform/dos.h"
 #include "platform/host/machine.h"
 #include "platform/kit.h"
-#include "platform/pstring.h"
 #include "screen/cells.h"
+#include "support/cells.h"
 #include "support/fixture.h"
+#include "support/keywords.h"
+#include "support/pstr.h"
 
 namespace pagetest {
 
 // Physical attributes of a colour display.
 enum : uint8_t { Plain = 7, Frame = 3, Highlight = 14, Inverse = 112 };
 
-// Key words of the keyboard ring: scan code high, character low.
-enum : uint16_t {
-    Enter = 0x1C0D,
-    Esc = 0x011B,
-    F1 = 0x3B00,
-    F10 = 0x4400,
-    Home = 0x4700,
-    End = 0x4F00,
-    Up = 0x4800,
-};
-
-inline PString P(const std::string& s) {
-    PString p;
-    PStrSetN(p, s.data(), static_cast<uint16_t>(s.size()));
-    return p;
-}
-inline std::string S(const PString& p) {
-    return std::string(p.text, p.len);
-}
-
-// The cells of a screen, 0-based (row, col).
-struct Screen {
-    uint8_t cells[4000];
-
-    static Screen Actual() {
-        Screen s;
-        for (int i = 0; i < 4000; ++i) s.cells[i] = host::VideoMemory()[i];
-        return s;
-    }
-    static Screen Blank(uint8_t attr) {
-        Screen s;
-        for (int i = 0; i < 4000; i += 2) s.cells[i] = ' ', s.cells[i + 1] = attr;
-        return s;
-    }
-    Screen& Text(int row, int col, const std::string& text, uint8_t attr) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            int o = row * 160 + (col + static_cast<int>(i)) * 2;
-            cells[o] = static_cast<uint8_t>(text[i]);
-            cells[o + 1] = attr;
-        }
-        return *this;
-    }
-    char Char(int row, int col) const { return static_cast<char>(cells[row * 160 + col * 2]); }
-    uint8_t Attr(int row, int col) const { return cells[row * 160 + col * 2 + 1]; }
-    std::string Chars(int row, int col = 0, int n = 80) const {
-        std::string s;
-        for (int c = col; c < col + n; ++c) s += Char(row, c);
-        return s;
-    }
-    std::vector<int> Attrs(int row) const {
-        std::vector<int> v;
-        for (int c = 0; c < 80; ++c) v.push_back(Attr(row, c));
-        return v;
-    }
-};
-
-inline void ExpectScreen(const Screen& actual, const Screen& expected) {
-    for (int r = 0; r < 25; ++r) {
-        EXPECT_EQ(actual.Chars(r), expected.Chars(r)) << "characters of row " << r;
-        EXPECT_EQ(actual.Attrs(r), expected.Attrs(r)) << "attributes of row " << r;
-    }
-}
-
-struct Cursor {
-    int row, col;
-    bool hidden;
-};
-inline Cursor CursorNow() {
-    uint8_t r, c, s, e;
-    host::CursorState(&r, &c, &s, &e);
-    return {r, c, host::CursorHidden()};
-}
+using namespace keyword;
 
 // Types its keys one at a time, whenever the program waits for one, and
 // records the screen and the cursor at each wait (also at the last one,

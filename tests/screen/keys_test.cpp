@@ -4,19 +4,11 @@
 #include "screen/frames.h"
 #include "screen/text.h"
 #include "screen_test.h"
+#include "support/keywords.h"
 
 namespace {
 
-// Key words as the keyboard puts them into the ring: scan code high,
-// character low; extended keys have character 0.
-constexpr uint16_t Ch(char c) {
-    return static_cast<uint8_t>(c);
-}
-constexpr uint16_t Ext(uint8_t scan) {
-    return static_cast<uint16_t>(scan << 8);
-}
-constexpr uint16_t Left = Ext(75), Right = Ext(77), Home = Ext(71), End = Ext(79), Ins = Ext(82),
-                   Del = Ext(83), Bksp = 0x0E08, Enter = 0x1C0D, Esc = 0x011B;
+using namespace keyword;
 
 void Push(std::initializer_list<uint16_t> words) {
     for (uint16_t w : words) ASSERT_TRUE(host::RingPush(w));
