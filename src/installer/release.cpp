@@ -4,7 +4,6 @@
 
 #include "installer/entry.h"
 #include "platform/dos.h"
-#include "screen/cells.h"
 #include "screen/frames.h"
 
 // ---- DOS handle primitives -------------------------------------------------
@@ -115,7 +114,7 @@ bool ExtractEntry(uint8_t i) {
         uint16_t put = DosWrite(out, got, ChunkBuffer);
         if (put != chunk) whole = false;
         ProgressRemaining -= put;
-        SetAttrRun(GaugeCells(ProgressTotal, ProgressRemaining), 15, 12, AttrInverse);
+        FillGauge(GaugeCells(ProgressTotal, ProgressRemaining));
     } while (remaining > 0);
     DosClose(out);
 
