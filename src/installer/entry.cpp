@@ -157,8 +157,7 @@ void SpaceCheck(bool clearFirst) {
 void CancelInstallation() {
     ClearWindow();
     ShowCursor();
-    ConsoleWriteLit("Tarnwick installation cancelled.");
-    ConsoleLineEnd();
+    ConsoleLine("Tarnwick installation cancelled.");
     Int21Exit(0);
 }
 

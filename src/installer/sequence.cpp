@@ -22,11 +22,6 @@ static bool Present(const char* name) {
     return Int21FindFirst(name, DosAttrArchive, &rec) >= 0;
 }
 
-static void ConsoleLine(const char* text) {
-    ConsoleWriteLit(text);
-    ConsoleLineEnd();
-}
-
 // The release keeps the old node list under a new name.
 static void NodelistRule() {
     if (!Present("NODELIST.AUT")) return;

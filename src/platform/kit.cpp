@@ -204,3 +204,8 @@ void ConsoleLineEnd() {
     ConsoleChar(13);
     ConsoleChar(10);
 }
+
+void ConsoleLine(const char* literal) {
+    ConsoleWriteLit(literal);
+    ConsoleLineEnd();
+}

@@ -35,6 +35,8 @@ void ConsoleChar(uint8_t ch);
 void ConsoleWrite(const PString& s);
 void ConsoleWriteLit(const char* literal);
 void ConsoleLineEnd(); // CR LF
+// The literal, then CR LF.
+void ConsoleLine(const char* literal);
 
 // Stores n characters from p at byte offset of the video buffer onwards,
 // each followed by attr: the one run writer of the kit and of the cells.

@@ -50,11 +50,6 @@ bool IsFile(const std::string& dosPath) {
     return attr >= 0 && !(attr & (DosAttrDirectory | DosAttrVolume));
 }
 
-void ConsoleLine(const char* text) {
-    ConsoleWriteLit(text);
-    ConsoleLineEnd();
-}
-
 // The whole of a DOS file, read through the machine; false when it cannot
 // be opened.
 bool ReadDosFile(const std::string& dosPath, std::string* bytes) {
