@@ -44,6 +44,15 @@ std::string Cp437ToUtf8(uint8_t byte) {
     return s;
 }
 
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s) c = UpperAscii(c);
+    return s;
+}
+
 int UnicodeToCp437(char32_t cp) {
     if (cp == u' ') return 0x20;
     for (int b = 1; b < 256; ++b)

@@ -1,5 +1,6 @@
 // Code page 437 as Unicode: the glyphs a PC shows for each byte of its text
-// screen, control codes included (0x01 is the smiling face, 0x7F the house).
+// screen, control codes included (0x01 is the smiling face, 0x7F the house),
+// and the upper case that DOS gives names.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,5 +18,10 @@ int UnicodeToCp437(char32_t cp);
 // malformed sequence yields U+FFFD and one byte.
 char32_t NextUtf8(const std::string& text, size_t* pos);
 void AppendUtf8(std::string& out, char32_t cp);
+
+// Upper case as DOS gives it to names and command words: a-z become A-Z,
+// every other byte stays as it is.
+char UpperAscii(char c);
+std::string UpperAscii(std::string s);
 
 } // namespace host

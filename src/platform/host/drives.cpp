@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host/cp437.h"
 #include "platform/host/drives.h"
 #include "platform/host/machine.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 Drive drives[DriveCount];
 int currentDrive = 2; // C:
-
-int DriveIndex(char letter) {
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
-}
 
 // 0 = the default drive, 1 = A: (36h, 47h); -1 when not mapped.
 int DriveOfNumber(uint8_t number) {
@@ -83,6 +79,11 @@ bool Factor(uint32_t bytes, DosFreeSpace& fs) {
 }
 
 } // namespace
+
+int DriveIndex(char letter) {
+    letter = UpperAscii(letter);
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+}
 
 Drive& DriveAt(int index) {
     return drives[index];

@@ -29,6 +29,8 @@ struct Drive {
     uint64_t written = 0;     // bytes written through handles since
 };
 
+// The drive of a letter (either case): 0 for A: to 25 for Z:, else -1.
+int DriveIndex(char letter);
 Drive& DriveAt(int index);
 int CurrentDriveIndex();
 void SetCurrentDriveIndex(int index);

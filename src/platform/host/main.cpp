@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "installer/entry.h"
+#include "platform/host/cp437.h"
 #include "platform/host/dump.h"
 #include "platform/host/keyscript.h"
 #include "platform/host/machine.h"
@@ -55,15 +56,9 @@ struct UsageError {
     std::string message;
 };
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // "C=REST": the drive letter and REST.
 std::pair<char, std::string> DriveAssignment(const std::string& option, const std::string& v) {
-    char d = v.empty() ? 0 : Upper(v.substr(0, 1))[0];
+    char d = v.empty() ? 0 : host::UpperAscii(v[0]);
     if (v.size() < 2 || d < 'A' || d > 'Z' || v[1] != '=')
         throw UsageError{option + " wants LETTER=VALUE, not \"" + v + "\""};
     return {d, v.substr(2)};
@@ -124,12 +119,12 @@ Options ParseOptions(int argc, char** argv) {
             o.start = value;
         } else if (name == "--program") {
             o.programGiven = true;
-            o.program = Upper(value);
+            o.program = host::UpperAscii(value);
         } else if (name == "--env") {
             size_t e = value.find('=');
             if (e == 0 || e == std::string::npos)
                 throw UsageError{"--env wants NAME=VALUE, not \"" + value + "\""};
-            o.env.emplace_back(Upper(value.substr(0, e)), value.substr(e + 1));
+            o.env.emplace_back(value.substr(0, e), value.substr(e + 1)); // SetEnv upper-cases
         } else if (name == "--free") {
             auto [d, bytes] = DriveAssignment(name, value);
             char* end = nullptr;

@@ -8,14 +8,11 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/host/cp437.h"
 #include "platform/host/drives.h"
 
 namespace host::fs {
 namespace {
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Characters DOS refuses in a name. Bytes from 80h up are refused as well:
 // host names are UTF-8, so code page 437 letters have no host name here.
@@ -58,7 +55,7 @@ int ParseName(const char* s, int n, DosName& out, bool& wild) {
         } else if (BadChar(static_cast<unsigned char>(c))) {
             return NameInvalid;
         }
-        if (pos < lim) out.c[pos++] = Upper(c); // the rest of a long part is dropped
+        if (pos < lim) out.c[pos++] = UpperAscii(c); // the rest of a long part is dropped
     }
     return out.c[0] == ' ' ? NameInvalid : NameOk;
 }
@@ -165,9 +162,8 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
     if (!*s) return -DosErrPathNotFound;
     int drive = CurrentDriveIndex();
     if (s[0] && s[1] == ':') {
-        char letter = Upper(s[0]);
-        if (letter < 'A' || letter > 'Z') return -DosErrPathNotFound;
-        drive = letter - 'A';
+        drive = DriveIndex(s[0]);
+        if (drive < 0) return -DosErrPathNotFound;
         s += 2;
     }
     const Drive& dr = DriveAt(drive);

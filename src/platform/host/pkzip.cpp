@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include "platform/dos.h"
+#include "platform/host/cp437.h"
 #include "platform/host/machine.h"
 
 namespace host {
@@ -15,12 +16,6 @@ struct Member {
     uint16_t time, date;
     uint8_t attr;
 };
-
-std::string UpperText(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
 
 // The directory part of a DOS path with its last separator: "C:\X\*.AUT" -> "C:\X\".
 std::string DirectoryOf(const std::string& path) {
@@ -72,7 +67,7 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
 
     int16_t attr = Int21GetAttr(archive.c_str());
     if (attr >= 0 && (attr & DosAttrReadOnly)) {
-        Say(out, "PKZIP: " + UpperText(archive) + " is read-only");
+        Say(out, "PKZIP: " + UpperAscii(archive) + " is read-only");
         return ArchiverReadOnly;
     }
     std::string host = attr >= 0 ? HostPathOf(archive) : "";
@@ -86,7 +81,7 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
         // read-only drive) as an empty file that libzip then fills.
         int16_t h = Int21Create(archive.c_str(), 0);
         if (h < 0) {
-            Say(out, "PKZIP: cannot create " + UpperText(archive));
+            Say(out, "PKZIP: cannot create " + UpperAscii(archive));
             return ArchiverWriteFailed;
         }
         Int21Close(h);
@@ -96,10 +91,10 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
     int flags = attr >= 0 ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE;
     zip_t* za = host.empty() ? nullptr : zip_open(host.c_str(), flags, &error);
     if (!za) {
-        Say(out, "PKZIP: " + UpperText(archive) + " is not a ZIP archive");
+        Say(out, "PKZIP: " + UpperAscii(archive) + " is not a ZIP archive");
         return ArchiverBadArchive;
     }
-    Say(out, (attr >= 0 ? "Updating ZIP: " : "Creating ZIP: ") + UpperText(archive));
+    Say(out, (attr >= 0 ? "Updating ZIP: " : "Creating ZIP: ") + UpperAscii(archive));
     for (const Member& m : members) {
         zip_source_t* src = zip_source_file(za, HostPathOf(m.dosPath).c_str(), 0, -1);
         zip_int64_t idx =
@@ -115,7 +110,7 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
         Say(out, "  Adding: " + m.name);
     }
     if (zip_close(za) != 0) {
-        Say(out, "PKZIP: cannot write " + UpperText(archive));
+        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
         zip_discard(za);
         return ArchiverWriteFailed;
     }

@@ -23,12 +23,6 @@ struct Process {
 Process process;
 uint8_t farBuffer[FarBufferSize];
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 void ToPString(const std::string& s, PString& out) {
     PStrSetN(out, s.data(), static_cast<uint16_t>(s.size() > 255 ? 255 : s.size()));
 }
@@ -50,7 +44,7 @@ void SetProgramPath(const std::string& dosPath) {
 }
 
 void SetEnv(const std::string& name, const std::string& value) {
-    std::string key = Upper(name);
+    std::string key = UpperAscii(name);
     for (auto& [n, v] : process.env)
         if (n == key) {
             v = value;
@@ -60,7 +54,7 @@ void SetEnv(const std::string& name, const std::string& value) {
 }
 
 std::string GetEnv(const std::string& name, bool* present) {
-    std::string key = Upper(name);
+    std::string key = UpperAscii(name);
     for (const auto& [n, v] : process.env)
         if (n == key) {
             if (present) *present = true;

@@ -3,6 +3,7 @@
 #include "platform/host/shell.h"
 
 #include "platform/dos.h"
+#include "platform/host/cp437.h"
 #include "platform/kit.h"
 
 namespace host {
@@ -10,15 +11,6 @@ namespace {
 
 // Nested interpreters and batch files stop here.
 constexpr int MaxDepth = 16;
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-std::string UpperText(std::string s) {
-    for (char& c : s) c = Upper(c);
-    return s;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -33,7 +25,7 @@ bool EndsCommand(char c) {
 std::string DeviceName(const std::string& path) {
     size_t start = path.find_last_of("\\:/");
     std::string base = path.substr(start == std::string::npos ? 0 : start + 1);
-    return UpperText(base.substr(0, base.find('.')));
+    return UpperAscii(base.substr(0, base.find('.')));
 }
 
 bool IsNullDevice(const std::string& path) {
@@ -130,7 +122,7 @@ void RunBatch(const std::string& dosPath, const CommandLine& cl, const ProgramIo
         size_t first = line.find_first_not_of(" \t@");
         if (first == std::string::npos || line[first] == ':') continue;
         line.erase(0, first);
-        std::string word = UpperText(line);
+        std::string word = UpperAscii(line);
         if (word == "ECHO OFF" || word == "ECHO ON") continue;
         if (RunLine(line, io, depth)) return;
     }
@@ -165,7 +157,7 @@ bool RunLine(const std::string& line, const ProgramIo& defaultIo, int depth) {
         }
     }
     bool handedOver = false;
-    std::string word = UpperText(cl.command);
+    std::string word = UpperAscii(cl.command);
     if (word.empty() || word == "REM") {
         // nothing to run
     } else if (word == "ECHO") {
@@ -174,7 +166,7 @@ bool RunLine(const std::string& line, const ProgramIo& defaultIo, int depth) {
         std::string path = FindCommand(cl.command);
         if (path.empty()) {
             ConsoleLine("Bad command or file name");
-        } else if (UpperText(path.substr(path.size() - 4)) == ".BAT") {
+        } else if (UpperAscii(path.substr(path.size() - 4)) == ".BAT") {
             RunBatch(path, cl, io, depth + 1);
             handedOver = true;
         } else if (RunProgramFile(path, cl.args, io, depth + 1) == RunResult::NotRunnable) {
@@ -254,7 +246,7 @@ std::string FindCommand(const std::string& command) {
     std::vector<std::string> names;
     size_t dot = base.find('.');
     if (dot != std::string::npos) {
-        std::string ext = UpperText(base.substr(dot));
+        std::string ext = UpperAscii(base.substr(dot));
         for (const char* k : kinds)
             if (ext == k) names.push_back(command);
         if (names.empty()) return "";
@@ -289,7 +281,7 @@ void RunInterpreter(const std::string& tail, const ProgramIo& io, int depth) {
     for (;;) {
         while (i < tail.size() && IsBlank(tail[i])) ++i;
         if (i + 1 >= tail.size() || tail[i] != '/') return;
-        if (Upper(tail[i + 1]) == 'C') break;
+        if (UpperAscii(tail[i + 1]) == 'C') break;
         while (i < tail.size() && !IsBlank(tail[i])) ++i;
     }
     RunLine(tail.substr(i + 2), io, depth);
