@@ -12,12 +12,13 @@ struct NamedKey {
     const char* name;
     uint16_t word;
 };
+using namespace keyword;
 constexpr NamedKey NamedKeys[] = {
-    {"Enter", 0x1C0D}, {"Esc", 0x011B},  {"Bksp", 0x0E08}, {"Tab", 0x0F09},   {"Ins", 0x5200},
-    {"Del", 0x5300},   {"Home", 0x4700}, {"End", 0x4F00},  {"PgUp", 0x4900},  {"PgDn", 0x5100},
-    {"Up", 0x4800},    {"Down", 0x5000}, {"Left", 0x4B00}, {"Right", 0x4D00}, {"F1", 0x3B00},
-    {"F2", 0x3C00},    {"F3", 0x3D00},   {"F4", 0x3E00},   {"F5", 0x3F00},    {"F6", 0x4000},
-    {"F7", 0x4100},    {"F8", 0x4200},   {"F9", 0x4300},   {"F10", 0x4400},
+    {"Enter", Enter}, {"Esc", Esc},   {"Bksp", Bksp}, {"Tab", Tab},     {"Ins", Ins},
+    {"Del", Del},     {"Home", Home}, {"End", End},   {"PgUp", PgUp},   {"PgDn", PgDn},
+    {"Up", Up},       {"Down", Down}, {"Left", Left}, {"Right", Right}, {"F1", Fn(1)},
+    {"F2", Fn(2)},    {"F3", Fn(3)},  {"F4", Fn(4)},  {"F5", Fn(5)},    {"F6", Fn(6)},
+    {"F7", Fn(7)},    {"F8", Fn(8)},  {"F9", Fn(9)},  {"F10", Fn(10)},
 };
 
 // Scan codes of the US keyboard for the characters 32-126.
@@ -65,6 +66,11 @@ int NamedWord(const std::string& name) {
 }
 
 } // namespace
+
+bool CharacterKey(uint16_t word) {
+    uint8_t ch = static_cast<uint8_t>(word);
+    return ch >= ' ' && ch != 0x7F && !(ch == 0xE0 && word >> 8);
+}
 
 uint16_t CharKeyWord(uint8_t c) {
     return c >= ' ' && c <= '~' ? static_cast<uint16_t>(AsciiScan[c - ' '] << 8 | c) : c;
@@ -132,7 +138,7 @@ std::string KeyNotation(uint16_t word) {
         if (k.word == word || (ch && ch < ' ' && ch == static_cast<uint8_t>(k.word)))
             return std::string("{") + k.name + "}";
     if (ch == '{') return "{{";
-    if (ch >= ' ' && ch != 0x7F && !(ch == 0xE0 && word >> 8)) return Cp437ToUtf8(ch);
+    if (CharacterKey(word)) return Cp437ToUtf8(ch);
     if (ch >= 1 && ch <= 26) return std::string("{Ctrl+") + static_cast<char>('A' + ch - 1) + "}";
     char hex[8];
     std::snprintf(hex, sizeof hex, "{#%04X}", word);

@@ -13,6 +13,23 @@
 
 namespace host {
 
+// The BIOS words (scan code high, character low) of the keys that have
+// names, for the key scripts and the terminal's key decoder alike.
+namespace keyword {
+constexpr uint16_t Enter = 0x1C0D, Esc = 0x011B, Bksp = 0x0E08, Tab = 0x0F09, Ins = 0x5200,
+                   Del = 0x5300, Home = 0x4700, End = 0x4F00, PgUp = 0x4900, PgDn = 0x5100,
+                   Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
+// F1 to F10.
+constexpr uint16_t Fn(int n) {
+    return static_cast<uint16_t>(0x3B00 + ((n - 1) << 8));
+}
+} // namespace keyword
+
+// A word whose character stands for itself: no control character, no DEL,
+// and no E0h that comes with a scan code (a grey key of the enhanced
+// keyboard).
+bool CharacterKey(uint16_t word);
+
 struct ScriptKey {
     uint16_t word; // scan code high, character low, as the BIOS ring holds it
     bool ahead;    // typed while the program is busy

@@ -7,14 +7,8 @@
 namespace host {
 namespace {
 
-constexpr uint16_t Esc = 0x011B, Enter = 0x1C0D, Bksp = 0x0E08, Tab = 0x0F09, BackTab = 0x0F00;
-constexpr uint16_t F1 = 0x3B00, Home = 0x4700, Up = 0x4800, PgUp = 0x4900, Left = 0x4B00,
-                   Right = 0x4D00, End = 0x4F00, Down = 0x5000, PgDn = 0x5100, Ins = 0x5200,
-                   Del = 0x5300;
-
-uint16_t Fn(int n) {
-    return static_cast<uint16_t>(F1 + ((n - 1) << 8));
-}
+using namespace keyword;
+constexpr uint16_t BackTab = 0x0F00; // Shift+Tab
 
 // "ESC [ n ~": the keys of the editing block and the function keys.
 uint16_t TildeKey(int n) {
@@ -133,7 +127,7 @@ std::string TypedText(const std::vector<uint16_t>& words) {
         uint8_t ch = static_cast<uint8_t>(w);
         if (ch == '\r')
             s += '\n';
-        else if (ch >= ' ' && ch != 0x7F && !(ch == 0xE0 && w >> 8))
+        else if (CharacterKey(w))
             s += Cp437ToUtf8(ch);
     }
     return s;
