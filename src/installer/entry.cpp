@@ -107,13 +107,19 @@ void CountReplacedBytes() {
     ForEachName(OldProgramFiles, AddReplacedSize);
 }
 
-void ReadReleaseImageSize() {
+// The full path of the program's own file as ASCIIZ into name (256 bytes);
+// false where DOS tells none (before 3.0).
+static bool OwnFileName(char* name) {
     PString path;
+    if (!DosProgramPath(path)) return false;
+    PStrToAsciiz(path, name);
+    return true;
+}
+
+void ReadReleaseImageSize() {
     char name[256];
     DosFindRecord rec;
-    if (!DosProgramPath(path)) return;
-    PStrToAsciiz(path, name);
-    if (Int21FindFirst(name, DosAttrArchive, &rec) >= 0)
+    if (OwnFileName(name) && Int21FindFirst(name, DosAttrArchive, &rec) >= 0)
         ReleaseImageSize = static_cast<int32_t>(rec.size);
 }
 
@@ -197,10 +203,8 @@ bool HeaderValid() {
 // The program's own file, for reading only: a read-only file or medium
 // installs. Without a program path (before DOS 3.0) the open fails.
 [[gnu::noinline]] static int16_t OpenOwnFile() {
-    PString path;
     char name[256];
-    if (!DosProgramPath(path)) return -DosErrFileNotFound;
-    PStrToAsciiz(path, name);
+    if (!OwnFileName(name)) return -DosErrFileNotFound;
     return DosOpen(name, DosOpenReadOnly | DosShareDenyNone);
 }
 
