@@ -13,7 +13,7 @@
 // when it is missing) and waits for it; nothing about the run is examined.
 static void RunCommand(const PString& tail) {
     PString comspec;
-    if (!DosGetEnv("COMSPEC", comspec)) comspec.len = 0;
+    DosGetEnv("COMSPEC", comspec);
     char program[256];
     PStrToAsciiz(comspec, program);
     Int21Exec(program, tail);

@@ -90,8 +90,9 @@ int16_t Int21Exec(const char* program, const PString& tail);
 
 [[noreturn]] void Int21Exit(uint8_t code); // 4Ch
 
-// The process: the command tail from the PSP, an environment variable (false
-// when missing) and the full path of the running program (false before DOS 3).
+// The process: the command tail from the PSP, an environment variable (false,
+// and out empty, when missing) and the full path of the running program
+// (false before DOS 3).
 void DosCommandTail(PString& out);
 bool DosGetEnv(const char* name, PString& out);
 bool DosProgramPath(PString& out);
