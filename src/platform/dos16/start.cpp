@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "installer/entry.h"
-#include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/dos16/dos16.h"
 
@@ -68,8 +67,6 @@ extern "C" __attribute__((naked, used, section(".text.dosentry"))) void DosEntry
 }
 
 extern "C" [[noreturn]] __attribute__((used, externally_visible)) void DosStart() {
-    // The screen kit may write before the adapter is detected.
-    VideoSelect((BiosEquipment() & 0x30) == 0x30 ? 0xB000 : 0xB800);
     for (void (**f)() = DosInitStart; f != DosInitEnd; ++f) (*f)();
     InstallerMain();
 }
