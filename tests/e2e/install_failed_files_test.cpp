@@ -19,7 +19,7 @@ class FailedFilesTest : public DriveTest {
         image = relimage::Build(relimage::DefaultStub(), files, 77);
     }
     void ReadOnly(const std::string& sub, const std::string& name, const std::string& bytes) {
-        Write(C() + "/" + sub + name, bytes);
+        WriteFile(C() + "/" + sub + name, bytes);
         chmod((C() + "/" + sub + name).c_str(), 0444);
     }
     void ExpectInstalledExcept(const std::string& sub, std::set<int> skipped) {
@@ -36,8 +36,8 @@ TEST_F(FailedFilesTest, FilesThatCannotBeWrittenEndTheRunWithErrorLines) {
     PutImage(image, "DL/TW-150.EXE");
     ReadOnly("TW/", "TW-USA.TXT", "old usa");
     ReadOnly("TW/", "TWHELP.IDX", "old index");
-    Write(C() + "/TW/NODELIST.AUT", std::string("nodes"));
-    Write(C() + "/TW/DATABASE.DAT", std::string("data"));
+    WriteFile(C() + "/TW/NODELIST.AUT", std::string("nodes"));
+    WriteFile(C() + "/TW/DATABASE.DAT", std::string("data"));
 
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTwKeys});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
@@ -48,15 +48,16 @@ TEST_F(FailedFilesTest, FilesThatCannotBeWrittenEndTheRunWithErrorLines) {
                                  "--- ERROR: TWHELP.IDX could not be written"};
     for (int n = 0; n < 3; ++n)
         EXPECT_EQ(run.screen.Text(1 + n, 0, lines[n].size()), lines[n]) << "row " << 1 + n;
-    EXPECT_EQ(Read(C() + "/TW/TW-USA.TXT"), "old usa");
-    EXPECT_EQ(Read(C() + "/TW/TWHELP.IDX"), "old index");
+    EXPECT_EQ(ReadFile(C() + "/TW/TW-USA.TXT"), "old usa");
+    EXPECT_EQ(ReadFile(C() + "/TW/TWHELP.IDX"), "old index");
     ExpectInstalledExcept("TW/", {13, 19});
     EXPECT_TRUE(fs::exists(C() + "/TW/TWNL.AUT"));
 
     // No final deletions, no remembered directories here, no completion.
-    EXPECT_EQ(Read(C() + "/TW/DATABASE.DAT"), "data");
+    EXPECT_EQ(ReadFile(C() + "/TW/DATABASE.DAT"), "data");
     EXPECT_FALSE(fs::exists(C() + "/TW/TARNWICK.INS"));
-    EXPECT_EQ(Read(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n"); // from the directory page
+    EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"),
+              "C:\\DL\r\nC:\\TW\r\n"); // from the directory page
     EXPECT_EQ(run.screen.keys, "");
     EXPECT_EQ(run.screen.Char(23, 0), 0xC0) << "the screen is not closed up";
 }
@@ -64,26 +65,26 @@ TEST_F(FailedFilesTest, FilesThatCannotBeWrittenEndTheRunWithErrorLines) {
 TEST_F(FailedFilesTest, AReadOnlyOldProgramBlocksTheUpgradeAndTheInstallerStays) {
     PutImage(image);
     ReadOnly("", "TW.EXE", "old program");
-    Write(C() + "/TW01.140", std::string("old overlay"));
-    Write(C() + "/DATABASE.DAT", std::string("data"));
+    WriteFile(C() + "/TW01.140", std::string("old overlay"));
+    WriteFile(C() + "/DATABASE.DAT", std::string("data"));
 
     TwRun run = Tw150({});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
     EXPECT_NE(run.out.find("--- ERROR: TW.EXE could not be written"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("could not be written"), run.out.rfind("could not be written"))
         << "one file only";
-    EXPECT_EQ(Read(C() + "/TW.EXE"), "old program");
+    EXPECT_EQ(ReadFile(C() + "/TW.EXE"), "old program");
     EXPECT_FALSE(fs::exists(C() + "/TW01.140")) << "the upgrade clean-up ran";
     ExpectInstalledExcept("", {1});
     EXPECT_EQ(ReadBytes(C() + "/TW-150.EXE"), image) << "kept for another try";
-    EXPECT_EQ(Read(C() + "/DATABASE.DAT"), "data");
+    EXPECT_EQ(ReadFile(C() + "/DATABASE.DAT"), "data");
     EXPECT_EQ(run.out.find("Upgrade to 1.50 is complete"), std::string::npos);
     EXPECT_EQ(run.screen.keys, "");
 }
 
 TEST_F(FailedFilesTest, WithEveryFileWrittenTheRunCompletes) {
     PutImage(image, "DL/TW-150.EXE");
-    Write(C() + "/TW/DATABASE.DAT", std::string("data"));
+    WriteFile(C() + "/TW/DATABASE.DAT", std::string("data"));
     ReadOnly("TW/", "DATABASE.IX", "index");
 
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTwKeys});
@@ -91,9 +92,9 @@ TEST_F(FailedFilesTest, WithEveryFileWrittenTheRunCompletes) {
     ExpectInstalledExcept("TW/", {});
     EXPECT_EQ(run.out.find("---"), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(C() + "/TW/DATABASE.DAT"));
-    EXPECT_EQ(Read(C() + "/TW/DATABASE.IX"), "index");
-    EXPECT_EQ(Read(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
-    EXPECT_EQ(Read(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(ReadFile(C() + "/TW/DATABASE.IX"), "index");
+    EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(ReadBytes(C() + "/DL/TW-150.EXE"), image);
     EXPECT_EQ(run.screen.keys, "TW{Enter}");
 }

@@ -8,6 +8,17 @@ namespace {
 
 using namespace reltest;
 
+struct Ran {
+    int code;
+    std::string output; // standard output and standard error
+};
+
+Ran RunCommand(const std::string& command) {
+    Ran r{-1, ""};
+    r.code = Shell(command, &r.output);
+    return r;
+}
+
 class MkreleaseTest : public TempDirTest {
   protected:
     Ran Make(const std::string& options = "") {
@@ -31,7 +42,7 @@ TEST_F(MkreleaseTest, BuildsTheImageLayoutFromNamesOfAnyCase) {
     WriteFiles(dir + "/files", files);
     fs::rename(dir + "/files/TW-USA.TXT", dir + "/files/tw-usa.txt");
     fs::rename(dir + "/files/ZONE-ONE.COS", dir + "/files/Zone-One.Cos");
-    Write(dir + "/files/README.TXT", std::string("not a release file"));
+    WriteFile(dir + "/files/README.TXT", std::string("not a release file"));
 
     Ran made = Make();
     ASSERT_EQ(made.code, 0) << made.output;
@@ -90,7 +101,7 @@ TEST_F(MkreleaseTest, AProgramInFrontEndsBeforeTheKeyBlock) {
     mz[2] = 0x11; // declares some other size
     mz[4] = 0x22;
     mz[8] = 0x20;
-    Write(dir + "/prog.exe", mz);
+    WriteFile(dir + "/prog.exe", mz);
     Ran made = Make("--program " + Quote(dir + "/prog.exe"));
     ASSERT_EQ(made.code, 0) << made.output;
     Bytes image = ReadBytes(Image());
@@ -101,14 +112,14 @@ TEST_F(MkreleaseTest, AProgramInFrontEndsBeforeTheKeyBlock) {
     EXPECT_EQ(List(Image()).code, 0);
 
     Bytes com = {0xB4, 0x4C, 0xCD, 0x21}; // not an MZ program: put in front as it is
-    Write(dir + "/prog.com", com);
+    WriteFile(dir + "/prog.com", com);
     ASSERT_EQ(Make("--program " + Quote(dir + "/prog.com")).code, 0);
     image = ReadBytes(Image());
     EXPECT_TRUE(std::equal(com.begin(), com.end(), image.begin()));
     EXPECT_EQ(image[4], 0);
 
     mz.push_back(0x90);
-    Write(dir + "/long.exe", mz);
+    WriteFile(dir + "/long.exe", mz);
     fs::remove(Image());
     Ran refused = Make("--program " + Quote(dir + "/long.exe"));
     EXPECT_EQ(refused.code, 1);
@@ -158,12 +169,12 @@ TEST_F(MkreleaseTest, ListRefusesImagesThatBreakTheFormat) {
         {"the total size off", withHeader([](relimage::Header& x) { x.total += 1; })},
     };
     for (const Case& c : cases) {
-        Write(Image(), c.image);
+        WriteFile(Image(), c.image);
         Ran listed = List(Image());
         EXPECT_EQ(listed.code, 1) << c.what << "\n" << listed.output;
         EXPECT_NE(listed.output.find("invalid"), std::string::npos) << c.what;
     }
-    Write(Image(), good);
+    WriteFile(Image(), good);
     EXPECT_EQ(List(Image()).code, 0);
 }
 

@@ -105,9 +105,9 @@ TEST_F(StartupTest, TheFirstSpaceCheckCountsTheOldFilesInTheStartDirectory) {
     Bytes image2 = relimage::Build(relimage::DefaultStub(), big, 5);
     ASSERT_EQ(image2.size(), 2016372u);
     PutImage(image2);
-    Write(C() + "/TW.EXE", std::string(10000, 'x'));
-    Write(C() + "/TW03.140", std::string(356, 'x'));
-    Write(C() + "/TWUTIL.EXE", std::string(50000, 'x')); // not an old program file
+    WriteFile(C() + "/TW.EXE", std::string(10000, 'x'));
+    WriteFile(C() + "/TW03.140", std::string(356, 'x'));
+    WriteFile(C() + "/TWUTIL.EXE", std::string(50000, 'x')); // not an old program file
     const int32_t replaced = 10356;
 
     // 2,081,908 needed against 1,048,576 + 10,356: 2,033 - 1,034 kilobytes short.

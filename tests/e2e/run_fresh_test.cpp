@@ -37,7 +37,7 @@ class FreshRun : public DriveTest {
     void ExpectReleaseIn(const std::string& sub) {
         for (const auto& [name, data] : twrel::ReleaseFiles()) {
             std::string path = C() + "/" + sub + "/" + name;
-            EXPECT_EQ(Read(path), data) << name;
+            EXPECT_EQ(ReadFile(path), data) << name;
             EXPECT_EQ(ModTime(path), ReleaseTime()) << name;
             struct stat st {};
             EXPECT_EQ(stat(path.c_str(), &st), 0) << name;
@@ -53,16 +53,17 @@ class FreshRun : public DriveTest {
 };
 
 TEST_F(FreshRun, EndsWithTheStartCommandQueuedBelowTheClosedUpPage) {
-    std::string image = Read(C() + "/DL/TW-150.EXE");
+    std::string image = ReadFile(C() + "/DL/TW-150.EXE");
     TwRun run = Run("C:\\DL", IntoTw);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
     ExpectReleaseIn("TW");
     EXPECT_EQ(Names("TW"), ReleaseNamesAnd({"TARNWICK.INS"}));
-    EXPECT_EQ(Read(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
-    EXPECT_EQ(Read(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(Names("DL"), (std::set<std::string>{"TARNWICK.INS", "TW-150.EXE"}));
-    EXPECT_EQ(Read(C() + "/DL/TW-150.EXE"), image) << "the installer stays where it was started";
+    EXPECT_EQ(ReadFile(C() + "/DL/TW-150.EXE"), image)
+        << "the installer stays where it was started";
 
     const TwScreen& s = run.screen;
     ASSERT_TRUE(s.valid) << run.err;
@@ -95,7 +96,7 @@ TEST_F(FreshRun, StartedFromTheInstallationDirectoryItDeletesItsOwnFile) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     ExpectReleaseIn("TW");
     EXPECT_EQ(Names("TW"), ReleaseNamesAnd({"TARNWICK.INS"}));
-    EXPECT_EQ(Read(C() + "/TW/TARNWICK.INS"), "C:\\TW\r\n\r\n");
+    EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\TW\r\n\r\n");
     EXPECT_EQ(run.screen.keys, "TW{Enter}");
 }
 
@@ -127,8 +128,8 @@ TEST_F(FreshRun, NodelistAutIsRenamedOrNotedOrLeftAlone) {
         SCOPED_TRACE(c.what);
         fs::remove_all(C() + "/TW");
         fs::create_directories(C() + "/TW");
-        if (c.nodelist) Write(C() + "/TW/NODELIST.AUT", oldList);
-        if (c.twnl) Write(C() + "/TW/TWNL.AUT", newList);
+        if (c.nodelist) WriteFile(C() + "/TW/NODELIST.AUT", oldList);
+        if (c.twnl) WriteFile(C() + "/TW/TWNL.AUT", newList);
         if (c.hidden && !twrel::SetDosAttrib(C() + "/TW/NODELIST.AUT", 0x22))
             GTEST_SKIP() << "the file system takes no user attributes";
 
@@ -138,7 +139,8 @@ TEST_F(FreshRun, NodelistAutIsRenamedOrNotedOrLeftAlone) {
         EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.note);
         std::map<std::string, std::string> aut;
         for (const std::string& n : Names("TW"))
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".AUT") aut[n] = Read(C() + "/TW/" + n);
+            if (n.size() > 4 && n.substr(n.size() - 4) == ".AUT")
+                aut[n] = ReadFile(C() + "/TW/" + n);
         EXPECT_EQ(aut, c.after);
     }
 }

@@ -32,14 +32,14 @@ TEST_F(IntegrityRun, ASignedArchivePassesWithoutTheWarningPageReadOnlyOrNot) {
         SCOPED_TRACE(readOnly ? "read-only" : "writable");
         fs::remove_all(C() + "/TW");
         chmod(Archive().c_str(), readOnly ? 0444 : 0644);
-        std::string archive = Read(Archive());
+        std::string archive = ReadFile(Archive());
         // On the warning page the keys of the directory would be ignored
         // and its F10 would leave the script used up on the next page.
         TwRun run = Tw150({"--start", "C:\\DL", "--keys", TestThenIntoTw});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_EQ(Read(C() + "/TW/TW.EXE"), twrel::ReleaseFiles()[0].second);
+        EXPECT_EQ(ReadFile(C() + "/TW/TW.EXE"), twrel::ReleaseFiles()[0].second);
         EXPECT_EQ(run.screen.keys, "TW{Enter}");
-        EXPECT_EQ(Read(Archive()), archive) << "the test writes nothing";
+        EXPECT_EQ(ReadFile(Archive()), archive) << "the test writes nothing";
     }
 }
 
@@ -72,7 +72,7 @@ TEST_F(IntegrityRun, F10OnTheWarningPageInstallsAnyway) {
         Tw150({"--start", "C:\\DL", "--keys", " AGREE{Enter}{F10}x{Enter}{F10}C:\\TW{F10}"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     for (const auto& [name, data] : twrel::ReleaseFiles())
-        EXPECT_EQ(Read(C() + "/TW/" + name), data) << name;
+        EXPECT_EQ(ReadFile(C() + "/TW/" + name), data) << name;
     EXPECT_EQ(run.screen.keys, "TW{Enter}");
 }
 

@@ -31,7 +31,7 @@ class SpaceRun : public DriveTest {
 
 TEST_F(SpaceRun, StartUpAndInstallDirectoryChecksStopWithTheShortfallOnTheirOwnScreen) {
     // D:\TW holds an old program of 3,000 bytes, which the page credits.
-    Write(D() + "/TW/TW.EXE", std::string(3000, 'x'));
+    WriteFile(D() + "/TW/TW.EXE", std::string(3000, 'x'));
     struct Case {
         const char* where;
         std::string freeOption;
@@ -58,7 +58,7 @@ TEST_F(SpaceRun, StartUpAndInstallDirectoryChecksStopWithTheShortfallOnTheirOwnS
         if (c.normalCursor) {
             EXPECT_FALSE(run.screen.cursorHidden);
         }
-        EXPECT_EQ(Read(C() + "/DL/TARNWICK.INS"), c.remembered);
+        EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), c.remembered);
         EXPECT_EQ(Names(), std::set<std::string>{"DL"});
         EXPECT_EQ(NamesIn(D() + "/TW"), std::set<std::string>{"TW.EXE"}) << "no test file left";
     }
@@ -74,11 +74,8 @@ TEST_F(SpaceRun, TheCheckAfterTheBackupStopsTheUpgradeOverTheProgressPage) {
     long size = 1024 + need % 512;
     std::string program = "#!/bin/sh\nexit 0\n";
     twrel::WriteProgram(D() + "/TW/TW.EXE", program + std::string(size - program.size(), '#'));
-    std::string noise(4000, 0);
-    uint32_t seed = 3;
-    for (char& ch : noise) ch = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
-    Write(D() + "/TW/MAIN.DSI", noise);
-    Write(D() + "/TW/TWEDIT.EXE", std::string("old editor"));
+    WriteFile(D() + "/TW/MAIN.DSI", Noise(4000, 3));
+    WriteFile(D() + "/TW/TWEDIT.EXE", std::string("old editor"));
 
     TwRun run =
         Tw150({"--drive", "D=" + D(), "--start", "C:\\DL", "--free",

@@ -47,8 +47,8 @@ TEST_F(TypeAheadRun, PagesThatFlushDropKeysTypedAheadAndTheArchivePageKeepsThem)
         }
         TwRun run = Tw150({"--start", "C:\\DL", "--ahead", c.ahead, "--keys", c.keys});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_EQ(Read(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
-        EXPECT_EQ(Read(C() + "/TW/TW.EXE"), twrel::ReleaseFiles()[0].second);
+        EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+        EXPECT_EQ(ReadFile(C() + "/TW/TW.EXE"), twrel::ReleaseFiles()[0].second);
         EXPECT_EQ(run.screen.keys, "TW{Enter}");
     }
 }

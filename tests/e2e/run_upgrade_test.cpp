@@ -39,7 +39,7 @@ class UpgradeRun : public DriveTest {
                  "printf 'exported configuration\\r\\n' > TARNWICK.AUT\n");
     }
     void Old(const std::string& name, const std::string& data = "old") {
-        Write(C() + "/TW/" + name, data);
+        WriteFile(C() + "/TW/" + name, data);
     }
     void OldReadOnly(const std::string& name) {
         Old(name);
@@ -52,7 +52,7 @@ class UpgradeRun : public DriveTest {
     void ExpectReleaseIn(const std::string& sub, const std::set<std::string>& except = {}) {
         for (const auto& [name, data] : twrel::ReleaseFiles()) {
             if (except.count(name)) continue;
-            EXPECT_EQ(Read(C() + "/" + sub + "/" + name), data) << name;
+            EXPECT_EQ(ReadFile(C() + "/" + sub + "/" + name), data) << name;
             EXPECT_EQ(ModTime(C() + "/" + sub + "/" + name), ReleaseTime()) << name;
         }
     }
@@ -105,11 +105,11 @@ TEST_F(UpgradeRun, ExportsBacksUpCleansUpAndSaysHowToStart) {
     // the tails that the interpreter leaves of "/c ... >NUL"; the old backup
     // was deleted before the archiver ran.
     std::string tw = C() + "/TW";
-    EXPECT_EQ(Read(log), "TW 2 EXPORT TARNWICK.AUT " + tw +
-                             "\n"
-                             "PKZIP 3 OLD-CFG.ZIP *.AUT *.DSI " +
-                             tw + " aut=yes zip=no\n");
-    EXPECT_EQ(Read(tw + "/TARNWICK.AUT"), "exported configuration\r\n");
+    EXPECT_EQ(ReadFile(log), "TW 2 EXPORT TARNWICK.AUT " + tw +
+                                 "\n"
+                                 "PKZIP 3 OLD-CFG.ZIP *.AUT *.DSI " +
+                                 tw + " aut=yes zip=no\n");
+    EXPECT_EQ(ReadFile(tw + "/TARNWICK.AUT"), "exported configuration\r\n");
 
     ExpectReleaseIn("TW");
     std::set<std::string> kept = {"TARNWICK.INS", "TARNWICK.AUT", "TWMAILER.EXE", "TW01.200",
@@ -121,9 +121,9 @@ TEST_F(UpgradeRun, ExportsBacksUpCleansUpAndSaysHowToStart) {
         EXPECT_EQ(twrel::DosAttrib(tw + "/TW02.140"), 0x22) << "still hidden";
     }
     EXPECT_FALSE(Writable("TWQUEUE.IX"));
-    EXPECT_EQ(Read(tw + "/TWNL.AUT"), "node list");
-    EXPECT_EQ(Read(tw + "/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
-    EXPECT_EQ(Read(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(ReadFile(tw + "/TWNL.AUT"), "node list");
+    EXPECT_EQ(ReadFile(tw + "/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
 
     EXPECT_EQ(run.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
     EXPECT_EQ(Line(run.screen, 1).substr(0, 42), "--- NOTE: NODELIST.AUT renamed to TWNL.AUT");
@@ -137,16 +137,16 @@ TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {
     Old("README.TXT", "not configuration");
     // An archive of an earlier upgrade with a file that is gone now.
     Old("GONE.AUT", "gone");
-    ASSERT_EQ(twrel::Shell("cd '" + C() + "/TW' && zip -q OLD-CFG.ZIP GONE.AUT && rm GONE.AUT"), 0);
+    ASSERT_EQ(Shell("cd '" + C() + "/TW' && zip -q OLD-CFG.ZIP GONE.AUT && rm GONE.AUT"), 0);
 
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTw});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     std::string list;
-    EXPECT_EQ(twrel::Shell("cd '" + C() + "/TW' && unzip -tq OLD-CFG.ZIP"), 0);
-    ASSERT_EQ(twrel::Shell("cd '" + C() + "/TW' && unzip -Z1 OLD-CFG.ZIP | sort", &list), 0);
+    EXPECT_EQ(Shell("cd '" + C() + "/TW' && unzip -tq OLD-CFG.ZIP"), 0);
+    ASSERT_EQ(Shell("cd '" + C() + "/TW' && unzip -Z1 OLD-CFG.ZIP | sort", &list), 0);
     EXPECT_EQ(list, "MAIN.DSI\nNODELIST.AUT\nTARNWICK.AUT\n");
     std::string text;
-    ASSERT_EQ(twrel::Shell("cd '" + C() + "/TW' && unzip -p OLD-CFG.ZIP TARNWICK.AUT", &text), 0);
+    ASSERT_EQ(Shell("cd '" + C() + "/TW' && unzip -p OLD-CFG.ZIP TARNWICK.AUT", &text), 0);
     EXPECT_EQ(text, "exported configuration\r\n");
     ExpectReleaseIn("TW");
     ExpectCompletionLine(run.screen);
@@ -155,21 +155,21 @@ TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {
 TEST_F(UpgradeRun, AReadOnlyOldProgramEndsTheRunWithAnErrorInsteadOfSuccess) {
     OldProgram();
     chmod((C() + "/TW/TW.EXE").c_str(), 0555);
-    std::string oldTw = Read(C() + "/TW/TW.EXE");
+    std::string oldTw = ReadFile(C() + "/TW/TW.EXE");
     Old("DATABASE.DAT", "data");
     Old("TWEDIT.EXE");
 
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTw});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
-    EXPECT_EQ(Read(log), "TW 2 EXPORT TARNWICK.AUT " + C() + "/TW\n") << "the export still ran";
-    EXPECT_EQ(Read(C() + "/TW/TW.EXE"), oldTw);
+    EXPECT_EQ(ReadFile(log), "TW 2 EXPORT TARNWICK.AUT " + C() + "/TW\n") << "the export still ran";
+    EXPECT_EQ(ReadFile(C() + "/TW/TW.EXE"), oldTw);
     ExpectReleaseIn("TW", {"TW.EXE"});
     EXPECT_FALSE(fs::exists(C() + "/TW/TWEDIT.EXE")) << "the clean-up ran";
     // No final deletions, no remembered directories in the installation
     // directory, no completion and no start command.
-    EXPECT_EQ(Read(C() + "/TW/DATABASE.DAT"), "data");
+    EXPECT_EQ(ReadFile(C() + "/TW/DATABASE.DAT"), "data");
     EXPECT_FALSE(fs::exists(C() + "/TW/TARNWICK.INS"));
-    EXPECT_EQ(Read(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     const TwScreen& s = run.screen;
     ASSERT_TRUE(s.valid);
     EXPECT_EQ(Line(s, 1).substr(0, 38), "--- ERROR: TW.EXE could not be written");
@@ -186,7 +186,7 @@ TEST_F(UpgradeRun, ASecondRunRemembersBothDirectoriesAndUpgrades) {
     TwRun second = Tw150({"--start", "C:\\DL", "--keys", " AGREE{Enter}{Esc}{F10}"});
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
     ExpectReleaseIn("TW");
-    EXPECT_EQ(Read(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(second.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
     ExpectCompletionLine(second.screen);
 }

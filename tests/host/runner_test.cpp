@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "installer/consts.h"
+#include "support/files.h"
+#include "support/release.h"
 #include "support/run.h"
 
 namespace {
@@ -16,21 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-class RunnerTest : public ::testing::Test {
+class RunnerTest : public twtest::TempDirTest {
   protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tw-runner-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     void Write(const std::string& rel, const std::string& data) const {
-        fs::path p = fs::path(dir) / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << data;
+        twtest::WriteFile(dir + "/" + rel, data);
     }
     // Runs tw-150 with the test's directory as the host working directory,
     // so that C: is that directory unless the arguments map it.
@@ -41,16 +32,9 @@ class RunnerTest : public ::testing::Test {
     }
     // A valid release image of 19 small files, made by mkrelease.
     void MakeRelease(const std::string& rel) const {
-        fs::path files = fs::path(dir) / "files";
-        fs::create_directories(files);
-        for (const ReleaseName& n : ReleaseNames)
-            std::ofstream(files / std::string(n.text, n.len)) << "file " << n.text << "\r\n";
-        std::string cmd = std::string(TW_BUILD_DIR "/mkrelease ") + files.string() + " " +
-                          (fs::path(dir) / rel).string() + " >/dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        fs::remove_all(files);
+        ASSERT_EQ(twrel::BuildRelease(dir + "/files", dir + "/" + rel), "");
+        twtest::RemoveTree(dir + "/files");
     }
-    std::string dir;
 };
 
 std::string FirstLine(const std::string& s) {

@@ -2,22 +2,17 @@
 // left for the command interpreter, and tw-150 run for real in tmux.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "installer/consts.h"
 #include "platform/host/terminal.h"
+#include "support/files.h"
+#include "support/release.h"
+#include "support/tmux.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using host::TerminalKey;
 
 TEST(TerminalKeys, DecodesWhatTerminalsSendIntoKeyboardWords) {
@@ -104,71 +99,35 @@ TEST(TerminalKeys, KeysLeftInTheRingShowAsTheTextTheyType) {
 
 // tw-150 in a real terminal: a detached tmux session of 80 x 25 on a server
 // of the test's own.
-class TerminalSmokeTest : public ::testing::Test {
+class TerminalSmokeTest : public twtest::TempDirTest {
   protected:
     void SetUp() override {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
-        std::string tmpl = (fs::temp_directory_path() / "tw-term-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        socket = "tw-test-" + std::to_string(getpid());
+        if (!twtest::TmuxServer::Available()) GTEST_SKIP() << "no tmux";
+        TempDirTest::SetUp();
     }
     void TearDown() override {
-        if (dir.empty()) return;
-        Tmux("kill-server");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        tmux.Kill();
+        TempDirTest::TearDown();
     }
-    int Tmux(const std::string& args) const {
-        return std::system(
-            ("tmux -L " + socket + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
-    }
-    std::string Pane() const {
-        std::string file = dir + "/pane.txt";
-        std::string capture =
-            "tmux -L " + socket + " capture-pane -p -t tw > " + file + " 2>/dev/null";
-        if (std::system(capture.c_str()) != 0) return "";
-        std::ifstream in(file);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // Waits up to ten seconds for text to appear in the pane.
-    bool WaitFor(const std::string& text) const {
-        for (int i = 0; i < 200; ++i) {
-            if (Pane().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    std::string dir, socket;
+    std::string Pane() const { return tmux.Pane(); }
+    twtest::TmuxServer tmux{"tw-test"};
 };
 
 TEST_F(TerminalSmokeTest, ShowsTheTitlePageAndGoesOnWithTheKeysTyped) {
-    fs::path files = fs::path(dir) / "files";
-    fs::create_directories(files);
-    fs::create_directories(fs::path(dir) / "c");
-    for (const ReleaseName& n : ReleaseNames)
-        std::ofstream(files / std::string(n.text, n.len)) << "file " << n.text << "\r\n";
-    std::string make = std::string(TW_BUILD_DIR "/mkrelease ") + files.string() + " " + dir +
-                       "/c/TW-150.EXE >/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_EQ(twrel::BuildRelease(dir + "/files", dir + "/c/TW-150.EXE"), "");
 
     std::string command = "env LANG=C.UTF-8 " TW_BUILD_DIR "/tw-150 --drive C=" + dir +
                           "/c; echo exit=$? > " + dir + "/exit.txt; sleep 60";
-    ASSERT_EQ(Tmux("new-session -d -s tw -x 80 -y 25 '" + command + "'"), 0);
-    ASSERT_TRUE(WaitFor("Press any key to begin installation procedure")) << Pane();
+    ASSERT_EQ(tmux.Start(command), 0);
+    ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << Pane();
     EXPECT_NE(Pane().find("╒═══"), std::string::npos) << "the panel's frame as its glyphs";
 
-    Tmux("send-keys -t tw x");
-    ASSERT_TRUE(WaitFor("AGREE")) << Pane();
+    tmux("send-keys -t tw x");
+    ASSERT_TRUE(tmux.WaitFor("AGREE")) << Pane();
     EXPECT_EQ(Pane().find("Press any key"), std::string::npos);
-    Tmux("send-keys -t tw Escape");
-    ASSERT_TRUE(WaitFor("Tarnwick installation cancelled.")) << Pane();
-    for (int i = 0; i < 100 && !fs::exists(dir + "/exit.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream exitFile(dir + "/exit.txt");
-    std::string exitLine;
-    std::getline(exitFile, exitLine);
-    EXPECT_EQ(exitLine, "exit=0");
+    tmux("send-keys -t tw Escape");
+    ASSERT_TRUE(tmux.WaitFor("Tarnwick installation cancelled.")) << Pane();
+    EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=0");
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // Deleting the files of an earlier version: DirectoryPart, DeleteMatching
 // and the fixed lists of UpgradeCleanup.
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "installer/cleanup.h"
-#include "installer/helpers.h"
 #include "platform/dos.h"
 #include "support/fixture.h"
 #include "support/pstr.h"
@@ -38,7 +38,7 @@ class CleanupTest : public MachineTest {
   protected:
     // Creates each file (host name under root) with a few bytes.
     void Make(std::initializer_list<const char*> names) {
-        for (const char* n : names) twtest::WriteHostFile(root + "/" + n, std::string("old"));
+        for (const char* n : names) WriteHostFile(n, std::string("old"));
     }
     void SetDosAttr(const char* dosName, uint16_t attr) {
         ASSERT_GE(Int21SetAttr(dosName, attr), 0) << dosName;
@@ -53,7 +53,7 @@ class CleanupTest : public MachineTest {
 
 TEST_F(CleanupTest, DeleteMatchingTakesEveryMatchReadOnlyIncluded) {
     Make({"TW01.150", "TW01.140", "TW01X.1", "TW01.200", "TW02.150", "TW01H.150", "TW01S.150"});
-    twtest::MakeReadOnly(root + "/TW01.140");
+    MakeHostFileReadOnly("TW01.140");
     SetDosAttr("TW01H.150", DosAttrHidden | DosAttrArchive);
     SetDosAttr("TW01S.150", DosAttrSystem);
     std::filesystem::create_directory(root + "/TW01D.1");
@@ -65,10 +65,10 @@ TEST_F(CleanupTest, DeleteMatchingTakesEveryMatchReadOnlyIncluded) {
 
 TEST_F(CleanupTest, DeleteMatchingNamesTheFilesWithTheDirectoryPart) {
     Make({"TW01.150", "SUB/TW01.150", "SUB/TW01.140", "SUB/TW02.150"});
-    twtest::MakeReadOnly(root + "/SUB/TW01.140");
+    MakeHostFileReadOnly("SUB/TW01.140");
     DeleteMatching("SUB\\TW01*.1*");
     EXPECT_EQ(Remaining("SUB"), (std::set<std::string>{"TW02.150"}));
-    EXPECT_TRUE(twtest::HostExists(root + "/TW01.150"));
+    EXPECT_TRUE(HostFileExists("TW01.150"));
 
     Make({"SUB/TW03.150"});
     DeleteMatching("C:\\SUB\\TW03*.1*");
@@ -77,7 +77,7 @@ TEST_F(CleanupTest, DeleteMatchingNamesTheFilesWithTheDirectoryPart) {
 
 TEST_F(CleanupTest, DeleteQuietlyLeavesReadOnlyAndMissingFilesAlone) {
     Make({"DATABASE.DAT", "DATABASE.IX"});
-    twtest::MakeReadOnly(root + "/DATABASE.IX");
+    MakeHostFileReadOnly("DATABASE.IX");
     DeleteQuietly("DATABASE.DAT");
     DeleteQuietly("DATABASE.IX");
     DeleteQuietly("MISSING.DAT");
@@ -89,8 +89,8 @@ TEST_F(CleanupTest, UpgradeCleanupRemovesTheOldProgramFiles) {
     Make({"TW.EXE", "TWMAILER.EXE", "TWMAILER.OVR", "TWEDIT.EXE", "TWEDIT.OVR", "TWUTIL.EXE",
           "TW00.140", "TW01.140", "TW02X.1", "TW03.150", "TW04.199", "TW05.1", "TW06.150",
           "TW01.200", "TWHELP.TXT", "TW03.141", "NODELIST.AUT"});
-    twtest::MakeReadOnly(root + "/TW.EXE");   // single names keep the attribute: it stays
-    twtest::MakeReadOnly(root + "/TW01.140"); // patterns clear it first: it goes
+    MakeHostFileReadOnly("TW.EXE");   // single names keep the attribute: it stays
+    MakeHostFileReadOnly("TW01.140"); // patterns clear it first: it goes
     SetDosAttr("TW03.141", DosAttrHidden);
 
     UpgradeCleanup();

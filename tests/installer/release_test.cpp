@@ -5,12 +5,12 @@
 #include <string>
 
 #include "installer/entry.h"
-#include "installer/helpers.h"
 #include "installer/release.h"
 #include "platform/dos.h"
 #include "platform/host/machine.h"
 #include "screen/cells.h"
 #include "support/fixture.h"
+#include "support/image.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class ReleaseTest : public MachineTest {
     // Writes image as C:\TW-150.EXE and prepares it as start-up does: opened,
     // the first 46,403 bytes read, the header unscrambled, the counters set.
     void Open(const Bytes& image) {
-        twtest::WriteHostFile(root + "/TW-150.EXE", image);
+        WriteHostFile("TW-150.EXE", twtest::AsString(image));
         DetectAdapter();
         ReleaseHandle = DosOpen("C:\\TW-150.EXE", DosOpenReadOnly | DosShareDenyNone);
         ASSERT_GE(ReleaseHandle, 0);
@@ -41,7 +41,7 @@ class ReleaseTest : public MachineTest {
         ProgressRemaining = ProgressTotal - FirstEntryOffset;
     }
 
-    std::string Installed(int i) { return twtest::ReadHostFile(root + "/" + relimage::NameOf(i)); }
+    std::string Installed(int i) { return ReadHostFile(relimage::NameOf(i)); }
 
     // Date and time of a file as a directory listing shows them.
     static DateAndTime DateTime(const std::string& name) {
@@ -91,7 +91,7 @@ TEST_F(ReleaseTest, EntriesOfEverySizeExtractWithTheReleaseDateAndTime) {
 TEST_F(ReleaseTest, ExistingFileIsOverwrittenAndShortened) {
     relimage::Files files = Files({{18, 100}});
     Open(relimage::Build(relimage::DefaultStub(), files, 3));
-    twtest::WriteHostFile(root + "/TWHELP.TXT", std::string(5000, 'o'));
+    WriteHostFile("TWHELP.TXT", std::string(5000, 'o'));
     EXPECT_TRUE(ExtractEntry(18));
     EXPECT_EQ(Installed(18), twtest::AsString(files[17]));
 }
@@ -100,8 +100,8 @@ TEST_F(ReleaseTest, ReadOnlyFileStaysAndIsReportedNotWritten) {
     relimage::Files files = Files({{1, 20000}, {2, 300}});
     Bytes image = relimage::Build(relimage::DefaultStub(), files, 5);
     Open(image);
-    twtest::WriteHostFile(root + "/TW.EXE", std::string("old program"));
-    twtest::MakeReadOnly(root + "/TW.EXE");
+    WriteHostFile("TW.EXE", std::string("old program"));
+    MakeHostFileReadOnly("TW.EXE");
     DateAndTime before = DateTime("TW.EXE");
 
     int32_t remaining = ProgressRemaining;

@@ -1,9 +1,9 @@
 // TARNWICK.INS: the two remembered directories, read at start-up and written
 // by the directory page and after the extraction.
+#include <filesystem>
 #include <string>
 
 #include "installer/entry.h"
-#include "installer/helpers.h"
 #include "platform/host/machine.h"
 #include "support/fixture.h"
 #include "support/pstr.h"
@@ -12,7 +12,7 @@ namespace {
 
 class RememberedTest : public MachineTest {
   protected:
-    std::string Ins() const { return root + "/TARNWICK.INS"; }
+    static std::string Ins() { return "TARNWICK.INS"; }
 };
 
 TEST_F(RememberedTest, DefaultsAreTheStartDirectoryAndNothing) {
@@ -68,7 +68,7 @@ TEST_F(RememberedTest, ReadingRules) {
         {"255 characters kept whole", line255 + "\r\n" + line255, line255, line255},
     };
     for (const Case& c : cases) {
-        twtest::WriteHostFile(Ins(), c.bytes);
+        WriteHostFile(Ins(), c.bytes);
         DefaultDirectories();
         LoadRememberedDirectories();
         EXPECT_EQ(S(ReleaseDirectory), c.release) << c.what;
@@ -77,8 +77,8 @@ TEST_F(RememberedTest, ReadingRules) {
 }
 
 TEST_F(RememberedTest, ReadOnlyFileIsRead) {
-    twtest::WriteHostFile(Ins(), "C:\\DL\r\nD:\\TW\r\n");
-    twtest::MakeReadOnly(Ins());
+    WriteHostFile(Ins(), "C:\\DL\r\nD:\\TW\r\n");
+    MakeHostFileReadOnly(Ins());
     DefaultDirectories();
     LoadRememberedDirectories();
     EXPECT_EQ(S(ReleaseDirectory), "C:\\DL");
@@ -88,25 +88,25 @@ TEST_F(RememberedTest, ReadOnlyFileIsRead) {
 TEST_F(RememberedTest, SaveWritesTwoLinesIntoTheCurrentDirectory) {
     std::filesystem::create_directories(root + "/TW");
     ASSERT_TRUE(host::SetStart("C:\\TW", nullptr));
-    twtest::WriteHostFile(root + "/TW/TARNWICK.INS", std::string(600, 'z'));
+    WriteHostFile("TW/TARNWICK.INS", std::string(600, 'z'));
     ReleaseDirectory = P("C:\\DL");
     InstallDirectory = P("C:\\TW");
     SaveRememberedDirectories();
-    EXPECT_EQ(twtest::ReadHostFile(root + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
-    EXPECT_FALSE(twtest::HostExists(Ins()));
+    EXPECT_EQ(ReadHostFile("TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_FALSE(HostFileExists(Ins()));
 
     InstallDirectory = P("");
     SaveRememberedDirectories();
-    EXPECT_EQ(twtest::ReadHostFile(root + "/TW/TARNWICK.INS"), "C:\\DL\r\n\r\n");
+    EXPECT_EQ(ReadHostFile("TW/TARNWICK.INS"), "C:\\DL\r\n\r\n");
 }
 
 TEST_F(RememberedTest, SaveOverReadOnlyFileFailsSilently) {
-    twtest::WriteHostFile(Ins(), "old\r\n");
-    twtest::MakeReadOnly(Ins());
+    WriteHostFile(Ins(), "old\r\n");
+    MakeHostFileReadOnly(Ins());
     ReleaseDirectory = P("C:\\DL");
     InstallDirectory = P("C:\\TW");
     SaveRememberedDirectories();
-    EXPECT_EQ(twtest::ReadHostFile(Ins()), "old\r\n");
+    EXPECT_EQ(ReadHostFile(Ins()), "old\r\n");
 }
 
 } // namespace

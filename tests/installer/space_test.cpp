@@ -1,9 +1,9 @@
 // The bytes of old program files credited to the free space, and the
 // free-space check with its message.
+#include <filesystem>
 #include <string>
 
 #include "installer/entry.h"
-#include "installer/helpers.h"
 #include "platform/dos.h"
 #include "platform/host/machine.h"
 #include "platform/kit.h"
@@ -42,14 +42,14 @@ class SpaceTest : public MachineTest {
 };
 
 TEST_F(SpaceTest, OnlyTheFirstMatchOfEachNameCounts) {
-    twtest::WriteHostFile(root + "/TW.EXE", std::string(100, 'x'));
-    twtest::WriteHostFile(root + "/TW01.150", std::string(10, 'x'));
-    twtest::WriteHostFile(root + "/TW01.140", std::string(20, 'x'));
-    twtest::WriteHostFile(root + "/TW05X.1", std::string(5, 'x'));
-    twtest::WriteHostFile(root + "/TWEDIT.OVR", std::string(3000, 'x'));
-    twtest::WriteHostFile(root + "/TWUTIL.EXE", std::string(7000, 'x')); // not an old file
-    twtest::WriteHostFile(root + "/TW02.150", std::string(7000, 'x'));   // not counted either
-    twtest::MakeReadOnly(root + "/TW.EXE");
+    WriteHostFile("TW.EXE", std::string(100, 'x'));
+    WriteHostFile("TW01.150", std::string(10, 'x'));
+    WriteHostFile("TW01.140", std::string(20, 'x'));
+    WriteHostFile("TW05X.1", std::string(5, 'x'));
+    WriteHostFile("TWEDIT.OVR", std::string(3000, 'x'));
+    WriteHostFile("TWUTIL.EXE", std::string(7000, 'x')); // not an old file
+    WriteHostFile("TW02.150", std::string(7000, 'x'));   // not counted either
+    MakeHostFileReadOnly("TW.EXE");
     ASSERT_GE(Int21SetAttr("TWEDIT.OVR", DosAttrHidden), 0); // hidden: not found
 
     DosFindRecord first;
@@ -70,7 +70,7 @@ TEST_F(SpaceTest, EveryOldProgramFileAndNoOtherIsCredited) {
         {"TW01.200", false},  {"TWUTIL.EXE", false},  {"TWMAILER.OVL", false},
     };
     for (const Case& c : cases) {
-        twtest::WriteHostFile(root + "/" + c.file, std::string(777, 'x'));
+        WriteHostFile(c.file, std::string(777, 'x'));
         CountReplacedBytes();
         EXPECT_EQ(ReplacedBytes, c.counted ? 777 : 0) << c.file;
         std::filesystem::remove(root + "/" + c.file);

@@ -8,6 +8,7 @@
 
 #include "installer/consts.h"
 #include "pages/crc.h"
+#include "support/files.h"
 
 namespace {
 
@@ -48,10 +49,8 @@ std::vector<uint16_t> InstallerLanes(const std::vector<uint8_t>& data) {
 }
 
 std::vector<uint8_t> Pattern(size_t n) {
-    std::vector<uint8_t> d(n);
-    uint32_t x = 12345;
-    for (auto& b : d) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
-    return d;
+    std::string noise = twtest::Noise(n, 12345);
+    return std::vector<uint8_t>(noise.begin(), noise.end());
 }
 
 TEST(CrcUpdate, GivesTheXmodemCheckValue) {

@@ -19,6 +19,7 @@
 #include "platform/host/machine.h"
 #include "platform/kit.h"
 #include "screen/cells.h"
+#include "support/files.h"
 #include "support/fixture.h"
 
 namespace {
@@ -128,10 +129,7 @@ class IntegrityPage : public MachineTest {
     // A stored ZIP of 40,000 pseudo-random bytes and a text, signed: the
     // tested part spans three chunks.
     int32_t MakeSignedArchive() {
-        std::string data(40000, 0);
-        uint32_t x = 7;
-        for (char& c : data) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
-        WriteHostFile("DL/DATA.BIN", data);
+        WriteHostFile("DL/DATA.BIN", twtest::Noise(40000, 7));
         WriteHostFile("DL/READ.ME", "Tarnwick 1.50\r\n");
         std::string dir = HostFile("DL");
         std::string cmd = "cd '" + dir + "' && zip -q -0 -X TW-150.ZIP DATA.BIN READ.ME && '" +

@@ -20,6 +20,8 @@ class MachineTest : public ::testing::Test {
     // The bytes of a host file below C:\ ("" when it cannot be read).
     std::string ReadHostFile(const std::string& rel) const;
     bool HostFileExists(const std::string& rel) const;
+    // Read-only as DOS sees it: no write bit for anyone.
+    void MakeHostFileReadOnly(const std::string& rel) const;
 
     // The host directory behind drive C:.
     std::string root;

@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 
 #include <cstdio>
@@ -10,25 +9,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "installer/consts.h"
+#include "support/files.h"
 
 namespace twrel {
-namespace {
 
+using twtest::Quote;
+using twtest::Shell;
+using twtest::WriteFile;
 namespace fs = std::filesystem;
-
-void WriteFile(const std::string& path, const std::string& data) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-} // namespace
 
 void PinTimeZone() {
     setenv("TZ", "UTC", 1);
@@ -60,18 +50,14 @@ std::string BuildRelease(const std::string& releaseDir, const std::string& image
 
 std::string MakeSignedArchive(const std::string& path) {
     std::string work = path + ".files";
-    std::string noise(40000, 0);
-    uint32_t seed = 7;
-    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
-    WriteFile(work + "/TW-150.EXE", noise);
+    WriteFile(work + "/TW-150.EXE", twtest::Noise(40000, 7));
     WriteFile(work + "/README.TXT", "Tarnwick 1.50 release archive\r\n");
     std::string out;
     int code =
         Shell("cd " + Quote(work) + " && zip -q -X " + Quote(path) + " TW-150.EXE README.TXT && " +
                   Quote(TW_BUILD_DIR "/signzip") + " " + Quote(path),
               &out);
-    std::error_code ec;
-    fs::remove_all(work, ec);
+    twtest::RemoveTree(work);
     return code == 0 ? "" : "zip or signzip failed: " + out;
 }
 
@@ -101,18 +87,6 @@ bool SetDosAttrib(const std::string& path, uint8_t bits) {
     char text[8];
     int n = std::snprintf(text, sizeof text, "0x%x", bits);
     return setxattr(path.c_str(), "user.DOSATTRIB", text, static_cast<size_t>(n), 0) == 0;
-}
-
-int Shell(const std::string& command, std::string* output) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    int status = pclose(p);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace twrel

@@ -39,7 +39,4 @@ void WriteProgram(const std::string& path, const std::string& script);
 int DosAttrib(const std::string& path);
 bool SetDosAttrib(const std::string& path, uint8_t bits);
 
-// Runs a command line through /bin/sh; its exit code, -1 when it did not end.
-int Shell(const std::string& command, std::string* output = nullptr);
-
 } // namespace twrel

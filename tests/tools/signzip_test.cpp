@@ -2,43 +2,28 @@
 // archive staying valid, its own check, re-signing and the archives it
 // refuses.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "installer/consts.h"
 #include "pages/crc.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SignzipTool : public ::testing::Test {
+class SignzipTool : public twtest::TempDirTest {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/signzip-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
     std::string Path(const std::string& name) const { return dir + "/" + name; }
 
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Read(const std::string& name) const { return twtest::ReadFile(Path(name)); }
     void Write(const std::string& name, const std::string& data) const {
-        std::ofstream(Path(name), std::ios::binary) << data;
+        twtest::WriteFile(Path(name), data);
     }
 
     // Exit code of a command run in the test's directory.
@@ -51,9 +36,7 @@ class SignzipTool : public ::testing::Test {
 
     // A file of n pseudo-random bytes, which zip cannot shrink.
     void Noise(const std::string& name, size_t n, uint32_t seed = 1) const {
-        std::string data(n, 0);
-        for (char& c : data) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
-        Write(name, data);
+        Write(name, twtest::Noise(n, seed));
     }
 
     // A deflated archive of a text and 50,000 bytes of noise: four chunks.
@@ -62,8 +45,6 @@ class SignzipTool : public ::testing::Test {
         Write("read.me", std::string(3000, 'T') + "arnwick\n");
         ASSERT_EQ(Sh("zip -q -X " + name + " noise.bin read.me"), 0);
     }
-
-    std::string dir;
 };
 
 uint16_t Le16(const std::string& a, size_t at) {

@@ -1,0 +1,63 @@
+#include "support/tmux.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/files.h"
+
+namespace twtest {
+
+namespace {
+
+// Twenty seconds in steps of 50 ms.
+constexpr int Polls = 400;
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+} // namespace
+
+bool TmuxServer::Available() {
+    return Shell("command -v tmux") == 0;
+}
+
+TmuxServer::TmuxServer(const std::string& prefix)
+    : socket(prefix + "-" + std::to_string(getpid())) {}
+
+int TmuxServer::Run(const std::string& args, std::string* output) const {
+    return Shell("tmux -L " + socket + " -f /dev/null " + args, output);
+}
+
+int TmuxServer::operator()(const std::string& args) const {
+    return Run(args, nullptr);
+}
+
+int TmuxServer::Start(const std::string& command) const {
+    return (*this)("new-session -d -s tw -x 80 -y 25 " + Quote(command));
+}
+
+std::string TmuxServer::Pane() const {
+    std::string text;
+    return Run("capture-pane -p -t tw", &text) == 0 ? text : "";
+}
+
+bool TmuxServer::WaitFor(const std::string& text) const {
+    for (int i = 0; i < Polls; ++i, Pause())
+        if (Pane().find(text) != std::string::npos) return true;
+    return false;
+}
+
+void TmuxServer::Kill() const {
+    (*this)("kill-server");
+}
+
+std::string FirstLineWhenWritten(const std::string& path) {
+    for (int i = 0; i < Polls && !std::filesystem::exists(path); ++i) Pause();
+    std::string text = ReadFile(path);
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace twtest
