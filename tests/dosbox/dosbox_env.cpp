@@ -1,8 +1,8 @@
 #include "dosbox/dosbox_env.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -33,15 +33,11 @@ DosboxOptions DosboxTest::Options(const std::string& start, const std::string& c
 }
 
 std::string DosboxTest::ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return twtest::ReadFile(p.string());
 }
 
 void DosboxTest::WriteFile(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
+    twtest::WriteFile(p.string(), data);
 }
 
 std::string DosboxTest::Tool(const std::string& name) {
