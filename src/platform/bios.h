@@ -2,15 +2,15 @@
 #pragma once
 #include <cstdint>
 
-uint16_t BiosEquipment();                               // INT 11h
-uint8_t BiosVideoMode();                                // INT 10h 0Fh
-void BiosSetCursorShape(uint8_t start, uint8_t end);    // INT 10h 01h
-void BiosGetCursorShape(uint8_t* start, uint8_t* end);  // INT 10h 03h
-void BiosSetCursorPos(uint8_t row, uint8_t col);        // INT 10h 02h, page 0
-void BiosGetCursorPos(uint8_t* row, uint8_t* col);      // INT 10h 03h, page 0
-void BiosSetBorder(uint8_t colour);                     // INT 10h 0Bh, BH 0
-void BiosBeep();                                        // INT 10h 0Eh with BEL
-bool BiosKeyAvailable();                                // INT 16h 01h
+uint16_t BiosEquipment();                              // INT 11h
+uint8_t BiosVideoMode();                               // INT 10h 0Fh
+void BiosSetCursorShape(uint8_t start, uint8_t end);   // INT 10h 01h
+void BiosGetCursorShape(uint8_t* start, uint8_t* end); // INT 10h 03h
+void BiosSetCursorPos(uint8_t row, uint8_t col);       // INT 10h 02h, page 0
+void BiosGetCursorPos(uint8_t* row, uint8_t* col);     // INT 10h 03h, page 0
+void BiosSetBorder(uint8_t colour);                    // INT 10h 0Bh, BH 0
+void BiosBeep();                                       // INT 10h 0Eh with BEL
+bool BiosKeyAvailable();                               // INT 16h 01h
 
 // Words of the BIOS data area at segment 0040h.
 enum : uint16_t {
