@@ -165,14 +165,17 @@ int ReadInput(int timeoutMs) {
     return 1;
 }
 
-// Decodes the input into the keyboard ring (the ring drops what does not
-// fit). With more true, a sequence that may go on stays for later. Keys
-// typed while the terminal is too small to show the screen are dropped.
-void TypeInput(bool more) {
+// Decodes the input into the keyboard ring. With more true, a sequence that
+// may go on stays for later. Keys typed while the terminal is too small to
+// show the screen are dropped. While the program is busy the ring drops what
+// does not fit; while it waits for keys (hold true), keys that came in one
+// burst beyond the ring's room stay in the input until the program has taken
+// the ones before them, as they would reach a PC typed one by one.
+void TypeInput(bool more, bool hold = false) {
     while (!term.input.empty()) {
         TerminalKey k = DecodeTerminalKey(term.input, more);
         if (k.kind == TerminalKey::Incomplete) return;
-        if (k.kind == TerminalKey::Key && LargeEnough()) RingPush(k.word);
+        if (k.kind == TerminalKey::Key && LargeEnough() && !RingPush(k.word) && hold) return;
         term.input.erase(0, k.length);
     }
 }
@@ -254,14 +257,19 @@ bool TerminalFrontEnd::TypeKey() {
         Draw();
         int got;
         if (!term.input.empty()) {
-            // A sequence begun: the rest comes at once or never.
-            got = ReadInput(EscDelayMs);
-            if (got == 0) TypeInput(false);
+            // Keys held back from a burst, or a sequence begun: the rest of
+            // a sequence comes at once or never.
+            got = ReadInput(0);
+            if (got == 0) TypeInput(true, true);
+            if (RingContents().empty()) {
+                got = ReadInput(EscDelayMs);
+                if (got == 0) TypeInput(false, true);
+            }
         } else {
             got = ReadInput(-1);
         }
         if (got < 0) return false;
-        TypeInput(true);
+        TypeInput(true, true);
         if (!RingContents().empty()) {
             term.lastBusyMs = NowMs();
             return true;
