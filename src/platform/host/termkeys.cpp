@@ -66,6 +66,17 @@ TerminalKey Incomplete() {
 // An escape sequence (input starts with ESC and has a second byte).
 TerminalKey DecodeEscape(const std::string& in, bool more) {
     char intro = in[1];
+    // Terminals send Alt and a letter or digit as ESC and the character: the
+    // PC's Alt key, with no character and the scan code of the key (Alt+1 to
+    // Alt+0 have scan codes 78h to 81h), which the pages pass over.
+    if (intro >= 'a' && intro <= 'z')
+        return Key(CharKeyWord(static_cast<uint8_t>(intro)) & 0xFF00, 2);
+    if (intro == 'O' && in.size() == 2 && more) return Incomplete(); // Alt+O, or ESC O and a key
+    if (intro >= 'A' && intro <= 'Z' && (intro != 'O' || in.size() == 2))
+        return Key(CharKeyWord(static_cast<uint8_t>(intro - 'A' + 'a')) & 0xFF00, 2);
+    if (intro >= '1' && intro <= '9')
+        return Key(static_cast<uint16_t>((0x77 + intro - '0') << 8), 2);
+    if (intro == '0') return Key(0x8100, 2);
     if (intro != '[' && intro != 'O') return Key(Esc, 1); // Esc, then a key of its own
     size_t i = 2;
     if (intro == '[' && i < in.size() && in[i] == '[') {
