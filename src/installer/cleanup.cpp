@@ -3,14 +3,7 @@
 #include "installer/cleanup.h"
 
 #include "platform/dos.h"
-
-void ForEachName(const char* list, void (*action)(const char*)) {
-    while (*list) {
-        action(list);
-        while (*list++) {
-        }
-    }
-}
+#include "release/run.h"
 
 void DeleteQuietly(const char* name) {
     Int21Delete(name);

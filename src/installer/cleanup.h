@@ -6,7 +6,3 @@ void DeleteQuietly(const char* name);
 void DirectoryPart(PString& out, const PString& path);
 void DeleteMatching(const char* pattern);
 void UpgradeCleanup();
-
-// Calls action for each name of list: names ended by NUL, the list by an
-// empty name.
-void ForEachName(const char* list, void (*action)(const char*));

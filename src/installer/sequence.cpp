@@ -3,14 +3,14 @@
 #include "installer/sequence.h"
 
 #include "installer/cleanup.h"
-#include "installer/entry.h"
-#include "installer/release.h"
 #include "pages/agree.h"
 #include "pages/instdir.h"
 #include "pages/progress.h"
 #include "pages/title.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/image.h"
+#include "release/run.h"
 #include "screen/cells.h"
 
 static const char FinalCleanup[] = "TW-150.EXE\0DATABASE.DAT\0DATABASE.IX\0TWNODEL.DAT\0"

@@ -3,11 +3,11 @@
 // of the release archive.
 #include "pages/agree.h"
 
-#include "installer/entry.h"
 #include "pages/integrity.h"
 #include "pages/texts.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/run.h"
 #include "screen/cells.h"
 #include "screen/frames.h"
 #include "screen/keys.h"

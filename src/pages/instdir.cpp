@@ -3,10 +3,10 @@
 // the current directory and checks its free space.
 #include "pages/instdir.h"
 
-#include "installer/entry.h"
-#include "installer/release.h"
 #include "pages/texts.h"
 #include "platform/dos.h"
+#include "release/image.h"
+#include "release/run.h"
 #include "screen/cells.h"
 #include "screen/frames.h"
 #include "screen/keys.h"

@@ -2,11 +2,11 @@
 // the signature near its end; a warning page when they differ.
 #include "pages/integrity.h"
 
-#include "installer/consts.h"
-#include "installer/entry.h"
-#include "installer/release.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/consts.h"
+#include "release/image.h"
+#include "release/run.h"
 #include "screen/cells.h"
 #include "screen/frames.h"
 #include "screen/keys.h"

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "pages/crc.h"
 #include "platform/pstring.h"
+#include "release/signature.h"
 
 // Tests the archive archiveName (as the directory search found it, in
 // ReleaseDirectory) of size bytes. Returns after a pass, or when the user

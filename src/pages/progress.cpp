@@ -4,8 +4,8 @@
 // interpreter.
 #include "pages/progress.h"
 
-#include "installer/release.h"
 #include "platform/dos.h"
+#include "release/image.h"
 #include "screen/cells.h"
 #include "screen/frames.h"
 

@@ -2,8 +2,8 @@
 // prompt on the bottom row and the splash panel, up for one key.
 #include "pages/title.h"
 
-#include "installer/consts.h"
 #include "platform/kit.h"
+#include "release/consts.h"
 #include "screen/cells.h"
 #include "screen/keys.h"
 #include "screen/text.h"

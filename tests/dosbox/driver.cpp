@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/host/keyscript.h"
+#include "platform/host/console/keyscript.h"
 
 extern char** environ;
 

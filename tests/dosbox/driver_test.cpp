@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "dosbox/dosbox_env.h"
-#include "platform/host/keyscript.h"
+#include "platform/host/console/keyscript.h"
 
 namespace {
 

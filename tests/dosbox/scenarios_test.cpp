@@ -18,8 +18,8 @@
 #include <map>
 
 #include "dosbox/dosbox_env.h"
-#include "installer/consts.h"
-#include "platform/host/keyscript.h"
+#include "platform/host/console/keyscript.h"
+#include "release/consts.h"
 #include "support/run.h"
 
 namespace fs = std::filesystem;

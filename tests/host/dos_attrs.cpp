@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "host/dos_helpers.h"
-#include "platform/host/drives.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/drives.h"
+#include "platform/host/machine/machine.h"
 #include "support/fixture.h"
 
 namespace {

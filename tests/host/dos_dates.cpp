@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "host/dos_helpers.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 #include "support/fixture.h"
 
 namespace {
@@ -115,7 +115,10 @@ TEST_F(DosDates, ANewFileGetsTheCurrentTime) {
     ASSERT_GE(h, 0);
     time_t after = time(nullptr);
     Int21Close(h);
-    EXPECT_GE(HostMtime("NEW.TXT"), before);
+    // File times come from the kernel's coarse clock, which may lag the
+    // system clock by a tick: just past a second's turn it still shows the
+    // second before.
+    EXPECT_GE(HostMtime("NEW.TXT"), before - 1);
     EXPECT_LE(HostMtime("NEW.TXT"), after);
 }
 

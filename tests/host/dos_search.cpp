@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "host/dos_helpers.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 #include "support/fixture.h"
 
 namespace {

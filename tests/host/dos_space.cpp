@@ -3,7 +3,7 @@
 #include <sys/statvfs.h>
 
 #include "host/dos_helpers.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 #include "support/fixture.h"
 
 namespace {

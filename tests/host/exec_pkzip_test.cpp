@@ -7,8 +7,9 @@
 
 #include "host/exec_support.h"
 #include "platform/dos.h"
-#include "platform/host/pkzip.h"
-#include "platform/host/shell.h"
+#include "platform/host/programs/exec.h"
+#include "platform/host/programs/pkzip.h"
+#include "platform/host/programs/shell.h"
 
 namespace {
 
@@ -29,7 +30,12 @@ class PkzipTest : public ExecTest {
         if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return out;
     }
-    std::string Archive(const std::string& rel) const { return "'" + HostFile(rel) + "'"; }
+    std::string Archive(const std::string& rel) const {
+        std::string quoted(1, '\'');
+        quoted += HostFile(rel);
+        quoted += '\'';
+        return quoted;
+    }
     // Names in the archive, one a line, in the archive's order.
     std::string Names(const std::string& rel) const { return Run("zipinfo -1 " + Archive(rel)); }
     // Gives a file a DOS date and time through the machine.

@@ -8,8 +8,8 @@
 #include "host/exec_support.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/host/machine.h"
-#include "platform/host/shell.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/programs/shell.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/dos.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 #include "platform/kit.h"
 
 void ExecTest::SetUp() {

@@ -8,8 +8,8 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/host/keyscript.h"
-#include "platform/host/machine.h"
+#include "platform/host/console/keyscript.h"
+#include "platform/host/machine/machine.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/host/cp437.h"
-#include "platform/host/dump.h"
-#include "platform/host/machine.h"
+#include "platform/host/console/dump.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/programs/exec.h"
 #include "support/pstr.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/consts.h"
+#include "release/consts.h"
 #include "support/files.h"
 #include "support/release.h"
 #include "support/run.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "installer/consts.h"
-#include "platform/host/terminal.h"
+#include "platform/host/console/terminal.h"
+#include "release/consts.h"
 #include "support/files.h"
 #include "support/release.h"
 #include "support/tmux.h"

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "installer/entry.h"
-#include "installer/release.h"
 #include "platform/dos.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
+#include "release/image.h"
+#include "release/run.h"
 #include "screen/cells.h"
 #include "support/fixture.h"
 #include "support/image.h"

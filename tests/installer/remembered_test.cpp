@@ -4,7 +4,8 @@
 #include <string>
 
 #include "installer/entry.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
+#include "release/run.h"
 #include "support/fixture.h"
 #include "support/pstr.h"
 

@@ -5,8 +5,9 @@
 
 #include "installer/entry.h"
 #include "platform/dos.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 #include "platform/kit.h"
+#include "release/run.h"
 #include "screen/cells.h"
 #include "support/fixture.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/consts.h"
-#include "pages/crc.h"
+#include "release/consts.h"
+#include "release/signature.h"
 #include "support/files.h"
 
 namespace {

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "installer/consts.h"
 #include "installer/entry.h"
-#include "installer/release.h"
 #include "page_test.h"
 #include "pages/integrity.h"
 #include "platform/dos.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 #include "platform/kit.h"
+#include "release/consts.h"
+#include "release/image.h"
+#include "release/run.h"
 #include "screen/cells.h"
 #include "support/files.h"
 #include "support/fixture.h"

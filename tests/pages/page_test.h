@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "installer/entry.h"
-#include "installer/release.h"
 #include "platform/dos.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 #include "platform/kit.h"
+#include "release/image.h"
+#include "release/run.h"
 #include "screen/cells.h"
 #include "support/cells.h"
 #include "support/fixture.h"
@@ -134,19 +135,18 @@ inline Screen FramedPage(const std::string& title, const std::string& status) {
         s.Text(0, col++, std::string(1, c), attr);
     }
     s.Text(0, 72, "Tarnwick", Plain).Text(1, 68, "1.50/Install", Plain);
-    s.Text(2, 0, "\xDA" + std::string(78, '\xC4') + "\xBF", Frame);
-    for (int r = 3; r <= 22; ++r) s.Text(r, 0, "\xB3" + std::string(78, ' ') + "\xB3", Frame);
-    s.Text(23, 0, "\xC0" + std::string(78, '\xC4') + "\xD9", Frame);
+    s.Text(2, 0, Edged('\xDA', '\xC4', 78, '\xBF'), Frame);
+    for (int r = 3; r <= 22; ++r) s.Text(r, 0, Edged('\xB3', ' ', 78, '\xB3'), Frame);
+    s.Text(23, 0, Edged('\xC0', '\xC4', 78, '\xD9'), Frame);
     s.Text(2, 1, title, Frame);
     return s;
 }
 
 // A single-line box with a title over its top border, in AttrFrame.
 inline void Box(Screen& s, int row, int col, int rows, int width, const std::string& title) {
-    s.Text(row, col, "\xDA" + std::string(width, '\xC4') + "\xBF", Frame);
-    for (int r = 1; r <= rows; ++r)
-        s.Text(row + r, col, "\xB3" + std::string(width, ' ') + "\xB3", Frame);
-    s.Text(row + rows + 1, col, "\xC0" + std::string(width, '\xC4') + "\xD9", Frame);
+    s.Text(row, col, Edged('\xDA', '\xC4', width, '\xBF'), Frame);
+    for (int r = 1; r <= rows; ++r) s.Text(row + r, col, Edged('\xB3', ' ', width, '\xB3'), Frame);
+    s.Text(row + rows + 1, col, Edged('\xC0', '\xC4', width, '\xD9'), Frame);
     s.Text(row, col + 1, title, Frame);
 }
 

@@ -11,10 +11,9 @@ const char kScale[] = "0%           25%           50%           75%         100%
 
 // The rows of a DrawBox, written from the box characters.
 void ExpectBox(Screen& s, int row, int col, int rows, int width, uint8_t attr) {
-    s.Text(row, col, "\xDA" + std::string(width, '\xC4') + "\xBF", attr);
-    for (int i = 1; i <= rows; ++i)
-        s.Text(row + i, col, "\xB3" + std::string(width, ' ') + "\xB3", attr);
-    s.Text(row + rows + 1, col, "\xC0" + std::string(width, '\xC4') + "\xD9", attr);
+    s.Text(row, col, Edged('\xDA', '\xC4', width, '\xBF'), attr);
+    for (int i = 1; i <= rows; ++i) s.Text(row + i, col, Edged('\xB3', ' ', width, '\xB3'), attr);
+    s.Text(row + rows + 1, col, Edged('\xC0', '\xC4', width, '\xD9'), attr);
 }
 
 std::string Ruler() {

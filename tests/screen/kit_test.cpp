@@ -77,9 +77,9 @@ TEST_F(KitTest, SetWindowIgnoresInvertedAndOffScreenWindows) {
 TEST_F(KitTest, DrawFrameLeavesTheInterior) {
     Screen expected = Dots();
     DrawFrame(6, 4, 74, 20, 0x70, 0x4E, P(""));
-    expected.Text(3, 5, "\xD5" + std::string(67, '\xCD') + "\xB8", 0x70);
+    expected.Text(3, 5, Edged('\xD5', '\xCD', 67, '\xB8'), 0x70);
     for (int r = 4; r <= 18; ++r) expected.Text(r, 5, "\xB3", 0x70).Text(r, 73, "\xB3", 0x70);
-    expected.Text(19, 5, "\xD4" + std::string(67, '\xCD') + "\xBE", 0x70);
+    expected.Text(19, 5, Edged('\xD4', '\xCD', 67, '\xBE'), 0x70);
     ExpectScreen(expected);
 }
 
@@ -92,10 +92,10 @@ TEST_F(KitTest, DrawFrameCentresAndCutsItsHeader) {
     for (const Case& c : cases) {
         Screen expected = Dots();
         DrawFrame(1, 1, 10, 3, 0x70, 0x4E, P(c.header));
-        expected.Text(0, 0, "\xD5" + std::string(8, '\xCD') + "\xB8", 0x70)
+        expected.Text(0, 0, Edged('\xD5', '\xCD', 8, '\xB8'), 0x70)
             .Text(1, 0, "\xB3", 0x70)
             .Text(1, 9, "\xB3", 0x70)
-            .Text(2, 0, "\xD4" + std::string(8, '\xCD') + "\xBE", 0x70)
+            .Text(2, 0, Edged('\xD4', '\xCD', 8, '\xBE'), 0x70)
             .Text(0, c.col, c.shown, 0x4E);
         ExpectScreen(expected);
     }

@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 #include "platform/kit.h"
 #include "screen/cells.h"
 #include "support/cells.h"

@@ -8,7 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
+
+// One row of a box: left, width fill characters, right.
+inline std::string Edged(char left, char fill, int width, char right) {
+    std::string row(static_cast<size_t>(width) + 2, fill);
+    row.front() = left;
+    row.back() = right;
+    return row;
+}
 
 struct Screen {
     uint8_t cells[4000];

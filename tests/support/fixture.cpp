@@ -2,7 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/programs/exec.h"
 #include "support/files.h"
 
 void MachineTest::SetUp() {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/consts.h"
 #include "mkrelease/image.h"
+#include "release/consts.h"
 #include "support/files.h"
 
 namespace twtest {

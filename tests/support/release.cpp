@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "installer/consts.h"
+#include "release/consts.h"
 #include "support/files.h"
 
 namespace twrel {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "installer/consts.h"
-#include "pages/crc.h"
+#include "release/consts.h"
+#include "release/signature.h"
 #include "support/files.h"
 
 namespace {

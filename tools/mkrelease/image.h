@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/consts.h"
+#include "release/consts.h"
 
 namespace relimage {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pages/crc.h"
+#include "release/signature.h"
 
 namespace signzip {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/consts.h"
+#include "release/consts.h"
 
 namespace signzip {
 

@@ -31,8 +31,8 @@ function(dos16_constant var header name)
     endif()
     set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
-dos16_constant(DOS16_EXEC_PART installer/consts.h ExecutablePartSize)
-dos16_constant(DOS16_KEY_BLOCK installer/consts.h KeyBlockStart)
+dos16_constant(DOS16_EXEC_PART release/consts.h ExecutablePartSize)
+dos16_constant(DOS16_KEY_BLOCK release/consts.h KeyBlockStart)
 dos16_constant(DOS16_FAR_SIZE platform/dos.h FarBufferSize)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -52,7 +52,8 @@ set(DOS16_FLAGS
     -nostdinc++ -isystem ${DOS16_DIR}/include -I${CMAKE_SOURCE_DIR}/src)
 
 file(GLOB DOS16_PLATFORM_SOURCES CONFIGURE_DEPENDS ${DOS16_DIR}/*.cpp)
-set(DOS16_SOURCES ${KIT_SOURCES} ${SCREEN_SOURCES} ${INSTALLER_SOURCES} ${PAGES_SOURCES}
+set(DOS16_SOURCES ${KIT_SOURCES} ${SCREEN_SOURCES} ${RELEASE_SOURCES} ${SIGNATURE_SOURCES}
+    ${PAGES_SOURCES} ${INSTALLER_SOURCES}
     ${DOS16_PLATFORM_SOURCES})
 
 set(DOS16_OBJECTS)

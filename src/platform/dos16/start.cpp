@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "installer/entry.h"
 #include "platform/dos.h"
 #include "platform/dos16/dos16.h"
+#include "platform/entry.h"
 
 extern "C" {
 __attribute__((used, externally_visible)) uint16_t DosFarSegment; // set by DosEntry

@@ -1,9 +1,9 @@
 // The release image: DOS handle primitives, the header buffer and the
 // extraction of one release file into the current directory.
-#include "installer/release.h"
+#include "release/image.h"
 
-#include "installer/entry.h"
 #include "platform/dos.h"
+#include "release/run.h"
 #include "screen/frames.h"
 
 // ---- DOS handle primitives -------------------------------------------------

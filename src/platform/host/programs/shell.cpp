@@ -1,9 +1,10 @@
 // The machine's command interpreter: one command line with its
 // redirections, the search for the command, batch files, ECHO and REM.
-#include "platform/host/shell.h"
+#include "platform/host/programs/shell.h"
 
 #include "platform/dos.h"
-#include "platform/host/cp437.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/programs/exec.h"
 #include "platform/kit.h"
 
 namespace host {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "installer/consts.h"
+#include "release/consts.h"
 
 // ---- DOS handle primitives -------------------------------------------------
 // Names are ASCIIZ. Open and create give a handle (0 or more) or the DOS

@@ -1,6 +1,6 @@
 // Drive Z:: a host directory of this process's own, holding the machine's
 // command interpreter and archiver as stub files, mapped read-only.
-#include "platform/host/zdrive.h"
+#include "platform/host/programs/zdrive.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 
 namespace host {
 namespace {

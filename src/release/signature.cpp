@@ -1,7 +1,7 @@
 // The CRC lanes of the integrity test and the fields of its signature.
-#include "pages/crc.h"
+#include "release/signature.h"
 
-#include "installer/consts.h"
+#include "release/consts.h"
 
 // CRC-16/CCITT, polynomial 0x1021, most significant bit first: entry i is
 // i * 256 after eight shift steps (the table of CRC-16/XMODEM).

@@ -8,8 +8,8 @@
 #include <ctime>
 
 #include "platform/dos.h"
-#include "platform/host/drives.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/drives.h"
+#include "platform/host/machine/machine.h"
 
 namespace host::fs {
 namespace {

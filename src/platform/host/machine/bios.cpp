@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/dos.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/machine.h"
 
 namespace host {
 namespace {
@@ -113,6 +113,10 @@ std::vector<uint16_t> RingContents() {
 
 void SetKeySource(KeySource* source) {
     bios.keys = source;
+}
+
+void RefreshScreen() {
+    if (bios.keys) bios.keys->Refresh();
 }
 
 void NoteBusy() {

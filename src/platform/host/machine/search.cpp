@@ -11,8 +11,8 @@
 #include <map>
 
 #include "platform/dos.h"
-#include "platform/host/drives.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/drives.h"
+#include "platform/host/machine/machine.h"
 
 namespace host::fs {
 namespace {

@@ -1,11 +1,11 @@
 // The machine's archiver on libzip.
-#include "platform/host/pkzip.h"
+#include "platform/host/programs/pkzip.h"
 
 #include <zip.h>
 
 #include "platform/dos.h"
-#include "platform/host/cp437.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/machine/machine.h"
 
 namespace host {
 namespace {

@@ -1,13 +1,13 @@
 // Screen, attribute and cell dumps.
-#include "platform/host/dump.h"
+#include "platform/host/console/dump.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/cp437.h"
-#include "platform/host/keyscript.h"
-#include "platform/host/machine.h"
+#include "platform/host/console/keyscript.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/machine/machine.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 // buffer whenever the program waits for a key, before a child runs, at the
 // end, and at most every 50 ms while the program works; keys typed while it
 // works enter the keyboard ring then, as they would on a PC.
-#include "platform/host/terminal.h"
+#include "platform/host/console/terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/cp437.h"
+#include "platform/host/machine/cp437.h"
 
 namespace host {
 namespace {
@@ -286,10 +286,6 @@ void TerminalFrontEnd::Busy() {
     while (ReadInput(0) > 0) came = true;
     // A sequence begun before the last look and not gone on since is done.
     TypeInput(came);
-}
-
-void RefreshScreen() {
-    Draw();
 }
 
 } // namespace host

@@ -8,8 +8,8 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/host/cp437.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/machine/machine.h"
 
 namespace host {
 namespace {
@@ -24,7 +24,8 @@ Process process;
 uint8_t farBuffer[FarBufferSize];
 
 void ToPString(const std::string& s, PString& out) {
-    PStrSetN(out, s.data(), static_cast<uint16_t>(s.size() > 255 ? 255 : s.size()));
+    out.len = static_cast<uint8_t>(s.size() > 255 ? 255 : s.size());
+    s.copy(out.text, out.len);
 }
 
 } // namespace
@@ -74,11 +75,10 @@ void CopyConsoleToStdout(bool on) {
     process.copyConsole = on;
 }
 
-void ResetMachine(bool mono) {
+void ResetDevices(bool mono) {
     ResetDrives();
     ResetBios(mono);
     ResetProcess();
-    ResetExec();
 }
 
 } // namespace host

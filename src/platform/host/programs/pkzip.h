@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/shell.h"
+#include "platform/host/programs/shell.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
 // Terminal input as PC keys: control characters, UTF-8 text and the escape
 // sequences that terminals send for the function, cursor and editing keys.
-#include "platform/host/cp437.h"
-#include "platform/host/keyscript.h"
-#include "platform/host/terminal.h"
+#include "platform/host/console/keyscript.h"
+#include "platform/host/console/terminal.h"
+#include "platform/host/machine/cp437.h"
 
 namespace host {
 namespace {

@@ -1,9 +1,9 @@
 // Key scripts and the key source that types them.
-#include "platform/host/keyscript.h"
+#include "platform/host/console/keyscript.h"
 
 #include <cstdio>
 
-#include "platform/host/cp437.h"
+#include "platform/host/machine/cp437.h"
 
 namespace host {
 namespace {

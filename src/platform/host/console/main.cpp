@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "installer/entry.h"
-#include "platform/host/cp437.h"
-#include "platform/host/dump.h"
-#include "platform/host/keyscript.h"
-#include "platform/host/machine.h"
-#include "platform/host/terminal.h"
+#include "platform/entry.h"
+#include "platform/host/console/dump.h"
+#include "platform/host/console/keyscript.h"
+#include "platform/host/console/terminal.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/programs/exec.h"
 
 namespace {
 

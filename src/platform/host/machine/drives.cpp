@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host/cp437.h"
-#include "platform/host/drives.h"
-#include "platform/host/machine.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/machine/drives.h"
+#include "platform/host/machine/machine.h"
 
 namespace host::fs {
 namespace {
@@ -29,7 +29,10 @@ int DriveOfNumber(uint8_t number) {
 
 std::string DirText(const std::vector<DosName>& parts) {
     std::string s;
-    for (const DosName& p : parts) s += (s.empty() ? "" : "\\") + DosNameText(p);
+    for (const DosName& p : parts) {
+        if (!s.empty()) s += '\\';
+        s += DosNameText(p);
+    }
     return s;
 }
 

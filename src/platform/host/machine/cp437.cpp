@@ -1,5 +1,5 @@
 // The code page 437 table and UTF-8 conversion.
-#include "platform/host/cp437.h"
+#include "platform/host/machine/cp437.h"
 
 namespace host {
 namespace {

@@ -49,15 +49,4 @@ std::string FindCommand(const std::string& command);
 // line LINE and ends; without /c there is nothing to run.
 void RunInterpreter(const std::string& tail, const ProgramIo& io, int depth);
 
-// How a program file was run (exec.cpp).
-enum class RunResult : uint8_t { Ran, NotRunnable };
-// Runs the program of a DOS path with a command tail: the machine's own
-// interpreter or archiver, or a file that the host can execute. A DOS
-// program that the host cannot run is NotRunnable and nothing happens.
-RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
-                         int depth);
-
-// The exit code of the last program that ran (as DOS service 4Dh gives it).
-int LastExitCode();
-
 } // namespace host

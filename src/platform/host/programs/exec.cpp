@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host/cp437.h"
-#include "platform/host/machine.h"
-#include "platform/host/pkzip.h"
-#include "platform/host/shell.h"
-#include "platform/host/zdrive.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/programs/exec.h"
+#include "platform/host/programs/pkzip.h"
+#include "platform/host/programs/shell.h"
+#include "platform/host/programs/zdrive.h"
 #include "platform/kit.h"
 
 namespace host {
@@ -171,10 +172,6 @@ bool SpawnHost(const std::string& hostPath, const std::vector<std::string>& args
 
 } // namespace
 
-// The terminal front end brings the screen up to date before a child
-// runs; headless there is nothing to do.
-__attribute__((weak)) void RefreshScreen() {}
-
 int LastExitCode() {
     return lastExitCode;
 }
@@ -199,6 +196,11 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
 void ResetExec() {
     lastExitCode = 0;
     MountZDrive();
+}
+
+void ResetMachine(bool mono) {
+    ResetDevices(mono);
+    ResetExec();
 }
 
 } // namespace host

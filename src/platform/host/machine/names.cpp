@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host/cp437.h"
-#include "platform/host/drives.h"
+#include "platform/host/machine/cp437.h"
+#include "platform/host/machine/drives.h"
 
 namespace host::fs {
 namespace {

@@ -1,6 +1,7 @@
 // The virtual DOS machine on Linux: what the runner and the tests set up
 // and read back. The DOS and BIOS services themselves are the platform
-// headers (dos.h, bios.h) implemented in this directory.
+// headers (dos.h, bios.h), implemented in this folder; only the program
+// service (4B00h) stands with the programs it runs (programs/exec.cpp).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -101,20 +102,15 @@ void SetKeySource(KeySource* source);
 // key reads; tells the key source that the program is doing other work.
 void NoteBusy();
 
-// ---- outside programs (exec.cpp) -----------------------------------------
-
-// Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
-// forgets the last exit code. Interpreter, archiver: shell.h, pkzip.h.
-void ResetExec();
-
 // The DOS environment as NAME=VALUE strings (process.cpp): the only
 // environment a host program started by the machine gets.
 std::vector<std::string> EnvironmentStrings();
-// Brings the terminal up to date (the terminal front end; exec.cpp holds a
-// weak empty one for headless runs); called before a child runs.
+// Asks the key source to bring the screen up to date (the terminal front
+// end draws it; headless there is nothing to do); called before a child runs.
 void RefreshScreen();
 
-// Resets everything above: a fresh machine.
-void ResetMachine(bool mono);
+// Resets everything above. A whole fresh machine, its programs included, is
+// ResetMachine (programs/exec.h).
+void ResetDevices(bool mono);
 
 } // namespace host

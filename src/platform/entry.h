@@ -1,0 +1,7 @@
+// The program that each platform's start-up runs once its machine is ready
+// (the DOS build's start-up code, the Linux runner's main). The installer
+// defines it.
+#pragma once
+
+// Runs the whole program; never returns.
+[[noreturn]] void InstallerMain();

@@ -1,0 +1,31 @@
+// Starting programs on the virtual machine: the program service (4B00h)
+// behind which the machine's own interpreter and archiver and the host
+// programs run, and the reset of a whole machine with its programs.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/host/programs/shell.h"
+
+namespace host {
+
+// How a program file was run.
+enum class RunResult : uint8_t { Ran, NotRunnable };
+// Runs the program of a DOS path with a command tail: the machine's own
+// interpreter or archiver, or a file that the host can execute. A DOS
+// program that the host cannot run is NotRunnable and nothing happens.
+RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
+                         int depth);
+
+// The exit code of the last program that ran (as DOS service 4Dh gives it).
+int LastExitCode();
+
+// Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
+// forgets the last exit code.
+void ResetExec();
+
+// A fresh machine: its drives, BIOS and process (ResetDevices) and its
+// programs (ResetExec).
+void ResetMachine(bool mono);
+
+} // namespace host
