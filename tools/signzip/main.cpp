@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "signzip/signature.h"
 
@@ -16,9 +17,22 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-int Usage() {
-    std::cerr << "usage: signzip ARCHIVE\n"
-                 "       signzip --check ARCHIVE\n";
+const char Help[] =
+    "usage: signzip ARCHIVE\n"
+    "       signzip --check ARCHIVE\n"
+    "Writes the integrity signature into the release archive's ZIP comment, or\n"
+    "with --check runs the installer's integrity test on ARCHIVE (exit 0 when it\n"
+    "passes, 1 when it fails).\n"
+    "  --check ARCHIVE  test the archive instead of signing it\n"
+    "  --version        print the version and exit\n"
+    "  --help           print this help and exit\n"
+    "  --               the next argument is the archive, even if it starts with -\n";
+
+int Usage(const std::string& message) {
+    std::cerr << "signzip: " << message << "\n"
+              << "usage: signzip ARCHIVE\n"
+                 "       signzip --check ARCHIVE\n"
+                 "signzip --help tells more\n";
     return 2;
 }
 
@@ -69,7 +83,40 @@ int SignArchive(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && argv[1][0] != '-') return SignArchive(argv[1]);
-    if (argc == 3 && std::string(argv[1]) == "--check") return Check(argv[2]);
-    return Usage();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool check = false;
+    std::string archive;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << Help;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "signzip " TW_VERSION "\n";
+            return 0;
+        }
+        bool rest = arg == "--";
+        if (rest && i + 1 < args.size()) {
+            if (!archive.empty() || i + 2 < args.size())
+                return Usage("give one archive, not several");
+            archive = args[i + 1];
+            break;
+        }
+        if (rest) return Usage("-- wants the archive behind it");
+        if (arg == "--check") {
+            check = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option " + arg +
+                         " (an archive whose name starts with - goes "
+                         "behind --)");
+        } else if (!archive.empty()) {
+            return Usage("give one archive, not several (\"" + archive + "\" and \"" + arg + "\")");
+        } else {
+            archive = arg;
+        }
+    }
+    if (archive.empty())
+        return Usage(check ? "--check wants the archive to test" : "name the archive to sign");
+    return check ? Check(archive) : SignArchive(archive);
 }
