@@ -5,15 +5,59 @@ set -euo pipefail
 need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip unzip tmux
       binutils dosbox xvfb xdotool x11-apps)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip)
+# The install test reads the manual pages with man.
+[ "${1:-}" = "--build-only" ] || need+=(man-db)
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+
+# Another apt-get or dpkg that holds the package manager's locks is waited
+# for, at most lock_wait seconds, instead of failing at once.
+locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
+       /var/cache/apt/archives/lock)
+lock_wait=300
+
+# The process id that holds one of the locks (fcntl locks, as in /proc/locks:
+# "N: POSIX ADVISORY WRITE PID MAJOR:MINOR:INODE START END"), or nothing.
+lock_holder() {
+    local f inode
+    for f in "${locks[@]}"; do
+        inode=$(stat -c %i "$f" 2>/dev/null) || continue
+        awk -v inode="$inode" '$2 != "->" { n = split($6, id, ":");
+            if (n == 3 && id[3] == inode) { print $5; found = 1; exit } }
+            END { exit !found }' /proc/locks && return 0
+    done
+    return 1
+}
+
+wait_for_package_manager() {
+    local waited=0 pid
+    while pid=$(lock_holder); do
+        if [ "$waited" -ge "$lock_wait" ]; then
+            echo "deps.sh: the package manager is still busy after ${lock_wait} s" \
+                 "(pid $pid holds its lock); run scripts/deps.sh again when it has finished" >&2
+            exit 1
+        fi
+        if [ $((waited % 30)) -eq 0 ]; then
+            echo "deps.sh: waiting for another package manager to finish" \
+                 "($(ps -o comm= -p "$pid" 2>/dev/null || echo "?"), pid $pid;" \
+                 "$((lock_wait - waited)) s left)" >&2
+        fi
+        sleep 2
+        waited=$((waited + 2))
+    done
+}
+
 if [ "$(id -u)" -eq 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # apt-get waits too, should another one take the lock in between.
+    wait_for_package_manager
+    apt-get update -qq -o DPkg::Lock::Timeout="$lock_wait"
+    wait_for_package_manager
+    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout="$lock_wait" \
+        "${missing[@]}" >/dev/null
 else
     echo "Please install these Debian packages: ${missing[*]}" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2
