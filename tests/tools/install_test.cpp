@@ -1,0 +1,169 @@
+// cmake --install of this build into a prefix of the test's own: the three
+// programs run from there, each has a manual page that man renders without
+// a warning, that names every option of the program's --help and whose
+// first example runs as written; cpack makes a Debian package of the same.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace {
+
+using twtest::Quote;
+using twtest::Shell;
+
+const char* const Programs[] = {"tw-150", "mkrelease", "signzip"};
+
+class Installed : public twtest::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        prefix = dir + "/prefix";
+        std::string log;
+        ASSERT_EQ(Shell(Quote(TW_CMAKE_COMMAND) + " --install " + Quote(TW_BUILD_DIR) +
+                            " --prefix " + Quote(prefix),
+                        &log),
+                  0)
+            << log;
+    }
+
+    std::string Bin(const std::string& program) const { return prefix + "/bin/" + program; }
+    std::string Page(const std::string& program) const {
+        return prefix + "/share/man/man1/" + program + ".1";
+    }
+
+    // Runs a command line in the test's directory with the installed
+    // programs first on PATH: the exit code, standard output and standard
+    // error apart.
+    int Run(const std::string& command, std::string* out, std::string* err = nullptr) const {
+        std::string errFile = dir + "/stderr.txt";
+        int code = Shell("cd " + Quote(dir) + " && (PATH=" + Quote(prefix + "/bin") +
+                             ":\"$PATH\" MANPAGER=cat PAGER=cat MANWIDTH=80 " + command + " 2>" +
+                             Quote(errFile) + ")",
+                         out);
+        if (err) *err = twtest::ReadFile(errFile);
+        return code;
+    }
+
+    std::string prefix;
+};
+
+// The roff source of a manual page as text: escaped minus signs, backslashes
+// and quotes as they print, font changes left out.
+std::string RoffText(const std::string& source) {
+    std::string text = std::regex_replace(source, std::regex(R"(\\f[BIRP])"), "");
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    text = std::regex_replace(text, std::regex(R"(\\\(aq)"), "'");
+    return std::regex_replace(text, std::regex(R"(\\e)"), "\\");
+}
+
+// The lines between the page's first .EX and .EE, as text.
+std::string FirstExample(const std::string& source) {
+    size_t begin = source.find("\n.EX\n"), end = source.find("\n.EE\n");
+    if (begin == std::string::npos || end == std::string::npos || end < begin) return "";
+    return RoffText(source.substr(begin + 5, end - begin - 4));
+}
+
+TEST_F(Installed, ProgramsRunFromThePrefix) {
+    std::string out, err;
+    // TODO: tw-150 --version, once tw-150 has it (with mkrelease below).
+    EXPECT_EQ(Run(Quote(Bin("tw-150")) + " --help", &out, &err), 0) << err;
+    EXPECT_EQ(out.rfind("usage: tw-150", 0), 0u) << out;
+    EXPECT_EQ(Run(Quote(Bin("signzip")) + " --version", &out, &err), 0) << err;
+    EXPECT_EQ(out, "signzip " TW_VERSION "\n");
+
+#ifdef TW_DOS_PROGRAM
+    // The installed DOS program is one that mkrelease takes.
+    std::string dos = prefix + "/share/tw150/TW-150-DOS.EXE";
+    EXPECT_EQ(twtest::ReadFile(dos), twtest::ReadFile(TW_BUILD_DIR "/TW-150-DOS.EXE"));
+    ASSERT_EQ(Shell(Quote(TW_SOURCE_DIR "/demo/make-release.sh") + " " + Quote(dir + "/rel")), 0);
+    EXPECT_EQ(Run("mkrelease --program " + Quote(dos) + " rel TW-150.EXE", &out, &err), 0) << err;
+    EXPECT_EQ(Run("mkrelease --list TW-150.EXE", &out, &err), 0) << out << err;
+#endif
+}
+
+TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
+    if (Shell("command -v man >/dev/null && command -v lexgrog >/dev/null") != 0)
+        GTEST_SKIP() << "man-db is not installed (scripts/deps.sh installs it)";
+    for (std::string program : Programs) {
+        SCOPED_TRACE(program);
+        std::string out, err;
+        EXPECT_EQ(Run("man --warnings -l " + Quote(Page(program)), &out, &err), 0);
+        EXPECT_EQ(err, "");
+        EXPECT_NE(out.find(program + " - "), std::string::npos) << out; // NAME
+        EXPECT_NE(out.find("SYNOPSIS"), std::string::npos) << out;
+        EXPECT_NE(out.find("EXIT STATUS"), std::string::npos) << out;
+        EXPECT_NE(out.find("tw-150 " TW_VERSION), std::string::npos) << "version in the footer";
+        // lexgrog finds the whatis line that mandb would index.
+        EXPECT_EQ(Run("lexgrog " + Quote(Page(program)), &out, &err), 0) << err;
+        EXPECT_NE(out.find(": \"" + program + " - "), std::string::npos) << out;
+    }
+}
+
+TEST_F(Installed, ManualPagesNameEveryOptionOfTheProgramsHelp) {
+    for (std::string program : Programs) {
+        SCOPED_TRACE(program);
+        std::string help, err;
+        Run(Quote(Bin(program)) + " --help", &help, &err); // mkrelease: usage on stderr, exit 2
+        help += err;
+        std::string page = RoffText(twtest::ReadFile(Page(program)));
+        ASSERT_NE(page, "");
+        std::set<std::string> options;
+        std::regex option(R"(--[a-z][a-z0-9-]*)");
+        for (std::sregex_iterator m(help.begin(), help.end(), option), end; m != end; ++m)
+            options.insert(m->str());
+        EXPECT_FALSE(options.empty()) << help;
+        for (const std::string& o : options)
+            EXPECT_NE(page.find(o), std::string::npos)
+                << program << ".1 does not describe " << o << ", which --help lists";
+    }
+}
+
+TEST_F(Installed, FirstExampleOfEachManualPageRunsAsWritten) {
+    // The examples work below /tmp and with the source tree's demo/: here
+    // they work below the test's directory, which links demo/.
+    ASSERT_EQ(Shell("ln -s " + Quote(TW_SOURCE_DIR "/demo") + " " + Quote(dir + "/demo")), 0);
+    for (std::string program : Programs) {
+        SCOPED_TRACE(program);
+        std::string example = FirstExample(twtest::ReadFile(Page(program)));
+        ASSERT_NE(example, "");
+        example = std::regex_replace(example, std::regex("/tmp/"), dir + "/");
+        twtest::WriteFile(dir + "/example.sh", example);
+        std::string out, err;
+        EXPECT_EQ(Run("sh -e example.sh", &out, &err), 0) << example << out << err;
+    }
+    // tw-150's installed the release into C:\TW and left the final screen;
+    // signzip's signed the archive beside the release.
+    EXPECT_NE(twtest::ReadFile(dir + "/c/TW/TW.EXE"), "");
+    EXPECT_NE(twtest::ReadFile(dir + "/final.txt").find("keys: TW{Enter}"), std::string::npos);
+    std::string out;
+    EXPECT_EQ(Run("signzip --check c/DL/TW-150.ZIP", &out), 0) << out;
+}
+
+TEST_F(Installed, CpackMakesADebianPackageOfTheSame) {
+    std::string log;
+    ASSERT_EQ(Shell("cd " + Quote(dir) + " && " + Quote(TW_CPACK_COMMAND) + " -G DEB --config " +
+                        Quote(TW_BUILD_DIR "/CPackConfig.cmake") + " -B " + Quote(dir + "/deb"),
+                    &log),
+              0)
+        << log;
+    std::string deb = dir + "/deb/tw-150_" TW_VERSION "_*.deb";
+    std::string files, depends;
+    ASSERT_EQ(Shell("dpkg-deb -c " + deb, &files), 0) << files;
+    std::vector<std::string> wanted = {"./usr/bin/tw-150", "./usr/bin/mkrelease",
+                                       "./usr/bin/signzip"};
+    for (std::string program : Programs) wanted.push_back("./usr/share/man/man1/" + program + ".1");
+#ifdef TW_DOS_PROGRAM
+    wanted.push_back("./usr/share/tw150/TW-150-DOS.EXE");
+#endif
+    for (const std::string& f : wanted) EXPECT_NE(files.find(f + "\n"), std::string::npos) << f;
+    ASSERT_EQ(Shell("dpkg-deb -f " + deb + " Depends", &depends), 0) << depends;
+    for (const char* library : {"libncursesw6", "libzip4", "libstdc++6", "libc6"})
+        EXPECT_NE(depends.find(library), std::string::npos) << depends;
+}
+
+} // namespace
