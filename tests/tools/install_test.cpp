@@ -1,7 +1,8 @@
 // cmake --install of this build into a prefix of the test's own: the three
 // programs run from there, each has a manual page that man renders without
 // a warning, that names every option of the program's --help and whose
-// first example runs as written; cpack makes a Debian package of the same.
+// first example runs as written; cpack makes a Debian package of what it
+// installs.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -145,9 +146,14 @@ TEST_F(Installed, FirstExampleOfEachManualPageRunsAsWritten) {
 }
 
 TEST_F(Installed, CpackMakesADebianPackageOfTheSame) {
+    // The project's package settings over the prefix that cmake --install
+    // filled: cpack's own install step would first build the build
+    // directory, under the running tests.
     std::string log;
     ASSERT_EQ(Shell("cd " + Quote(dir) + " && " + Quote(TW_CPACK_COMMAND) + " -G DEB --config " +
-                        Quote(TW_BUILD_DIR "/CPackConfig.cmake") + " -B " + Quote(dir + "/deb"),
+                        Quote(TW_BUILD_DIR "/CPackConfig.cmake") + " -B " + Quote(dir + "/deb") +
+                        " -D CPACK_INSTALL_CMAKE_PROJECTS= -D " +
+                        Quote("CPACK_INSTALLED_DIRECTORIES=" + prefix + ";/usr"),
                     &log),
               0)
         << log;
