@@ -2,9 +2,9 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # As root it runs apt-get; otherwise it names what to install.
 set -euo pipefail
-need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip unzip tmux
-      binutils dosbox xvfb xdotool x11-apps)
-[ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip)
+need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip unzip
+      tmux console-setup-linux binutils dosbox xvfb xdotool x11-apps)
+[ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
