@@ -43,6 +43,7 @@ const char Usage[] =
     "  --cells FILE        write the raw 4,000 bytes of the video buffer\n"
     "  --attrs FILE        write the screen's attributes as hex, 80 per line\n"
     "  --picture FILE      write the final screen as a PNG picture (720 x 400, VGA text)\n"
+    "  --picture-when TEXT take the picture instead when the screen first shows TEXT\n"
     "  --console FILE      copy the program's console output to FILE as text\n"
     "  --help, --version   this text, the version\n"
     "Exit code: the program's DOS exit code; 2 for a machine error, 3 when the key\n"
@@ -58,12 +59,54 @@ struct Options {
     std::vector<std::pair<char, uint64_t>> free;
     bool headless = false;
     std::string keys, ahead;
-    std::string screenFile, cellsFile, attrsFile, pictureFile, consoleFile;
+    std::string screenFile, cellsFile, attrsFile, pictureFile, pictureWhen, consoleFile;
     std::string tail;
 };
 
 struct UsageError {
     std::string message;
+};
+
+// Whether the screen shows a text (code page 437) anywhere.
+bool OnScreen(const std::string& text) {
+    std::string screen;
+    for (int cell = 0; cell < 2000; ++cell)
+        screen += static_cast<char>(host::VideoMemory()[cell * 2]);
+    return screen.find(text) != std::string::npos;
+}
+
+// The key source of the run, watched for the moment the screen first shows
+// a text: then the picture is taken, while the program works or waits.
+class PictureWhen : public host::KeySource {
+  public:
+    PictureWhen(host::KeySource* keys, const std::string& text, const std::string& file)
+        : keys(keys), file(file) {
+        for (size_t pos = 0; pos < text.size();) {
+            int b = host::UnicodeToCp437(host::NextUtf8(text, &pos));
+            this->text += static_cast<char>(b < 0 ? '?' : b);
+        }
+    }
+    bool TypeKey() override {
+        Look();
+        return keys->TypeKey();
+    }
+    void Busy() override {
+        Look();
+        keys->Busy();
+    }
+    void Refresh() override { keys->Refresh(); }
+    bool Taken() const { return taken; }
+    const std::string& Error() const { return error; }
+
+  private:
+    void Look() {
+        if (taken || !OnScreen(text)) return;
+        taken = true;
+        if (!host::WritePicture(file, &error)) error = "--picture: " + error;
+    }
+    host::KeySource* keys;
+    std::string text, file, error;
+    bool taken = false;
 };
 
 // "C=REST": the drive letter and REST.
@@ -112,7 +155,7 @@ Options ParseOptions(int argc, char** argv) {
         std::string name = inlineValue ? arg.substr(0, eq) : arg;
         static const char* const valued[] = {
             "--drive", "--start",  "--program", "--env",   "--free",    "--keys",   "--keys-file",
-            "--ahead", "--screen", "--cells",   "--attrs", "--picture", "--console"};
+            "--ahead", "--screen", "--cells",   "--attrs", "--picture", "--picture-when", "--console"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) {
@@ -162,6 +205,9 @@ Options ParseOptions(int argc, char** argv) {
             o.attrsFile = value;
         } else if (name == "--picture") {
             o.pictureFile = value;
+        } else if (name == "--picture-when") {
+            if (value.empty()) throw UsageError{"--picture-when needs a text to wait for"};
+            o.pictureWhen = value;
         } else {
             o.consoleFile = value;
         }
@@ -193,13 +239,6 @@ std::string SetUpMachine(const Options& o) {
     return program;
 }
 
-// Whether the screen shows a text (code page 437) anywhere.
-bool OnScreen(const std::string& text) {
-    std::string screen;
-    for (int cell = 0; cell < 2000; ++cell)
-        screen += static_cast<char>(host::VideoMemory()[cell * 2]);
-    return screen.find(text) != std::string::npos;
-}
 
 // When the program stopped at start-up over its own file ("Unable to open
 // release file", "Release file empty"), which host file that was and the
@@ -268,7 +307,8 @@ bool WriteDumps(const Options& o) {
     dump(o.screenFile, host::ScreenDump());
     dump(o.cellsFile, host::CellDump());
     dump(o.attrsFile, host::AttrDump());
-    if (!o.pictureFile.empty() && !host::WritePicture(o.pictureFile, &error)) {
+    if (!o.pictureFile.empty() && o.pictureWhen.empty() &&
+        !host::WritePicture(o.pictureFile, &error)) {
         std::fprintf(stderr, "tw-150: --picture: %s\n", error.c_str());
         ok = false;
     }
@@ -289,6 +329,8 @@ int main(int argc, char** argv) {
         if (!host::ParseKeyScript(o.keys, &keys, &error) ||
             !host::ParseKeyScript(o.ahead, &ahead, &error))
             throw UsageError{error};
+        if (!o.pictureWhen.empty() && o.pictureFile.empty())
+            throw UsageError{"--picture-when goes with --picture FILE"};
         program = SetUpMachine(o);
         hostProgram = program.empty() ? "" : host::HostPathOf(program);
         if (!o.consoleFile.empty() && !(console = std::fopen(o.consoleFile.c_str(), "wb")))
@@ -302,7 +344,9 @@ int main(int argc, char** argv) {
         return MachineError;
     }
     host::ScriptKeySource script(keys);
-    host::SetKeySource(o.headless ? static_cast<host::KeySource*>(&script) : &terminal);
+    host::KeySource* source = o.headless ? static_cast<host::KeySource*>(&script) : &terminal;
+    PictureWhen watch(source, o.pictureWhen, o.pictureFile);
+    host::SetKeySource(o.pictureWhen.empty() ? source : &watch);
     for (const host::ScriptKey& k : ahead) host::RingPush(k.word);
     host::CopyConsoleTo(console);
     int code = RunInstaller(o.headless);
@@ -314,6 +358,11 @@ int main(int argc, char** argv) {
     std::string hint = code == 200 ? ProgramFileHint(program, hostProgram) : "";
     if (!hint.empty()) std::fprintf(stderr, "tw-150: %s\n", hint.c_str());
     bool ok = WriteDumps(o);
+    if (!o.pictureWhen.empty() && !watch.Taken())
+        std::fprintf(stderr, "tw-150: --picture-when: the screen never showed \"%s\"\n",
+                     o.pictureWhen.c_str());
+    if (!watch.Error().empty()) std::fprintf(stderr, "tw-150: %s\n", watch.Error().c_str());
+    if (!o.pictureWhen.empty() && (!watch.Taken() || !watch.Error().empty())) ok = false;
     if (console && std::fclose(console) != 0) {
         std::fprintf(stderr, "tw-150: --console: cannot write %s\n", o.consoleFile.c_str());
         ok = false;

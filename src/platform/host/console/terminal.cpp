@@ -157,10 +157,29 @@ void Draw() {
     refresh();
 }
 
-// The terminal's output for ncurses' attribute changes once it has left the
-// screen: the same stream as the text around them.
+// Once ncurses has left the screen: terminfo strings go to standard output
+// with the text around them.
 int PutOut(int c) {
     return std::putchar(c);
+}
+
+void Put(const char* capability) {
+    if (capability && capability != reinterpret_cast<char*>(-1)) tputs(capability, 1, PutOut);
+}
+
+// The terminal's own sequences for a rendition, from plain.
+void PutRendition(attr_t attrs, short pair) {
+    Put(exit_attribute_mode);
+    if (attrs & A_BOLD) Put(enter_bold_mode);
+    if (attrs & A_BLINK) Put(enter_blink_mode);
+    if (attrs & A_REVERSE) Put(enter_reverse_mode);
+    if (attrs & A_UNDERLINE) Put(enter_underline_mode);
+    if (attrs & A_INVIS) Put(enter_secure_mode);
+    if (!term.colour || term.mono) return;
+    short fg, bg;
+    if (pair_content(pair, &fg, &bg) != OK) return;
+    if (set_a_foreground) Put(tiparm(set_a_foreground, fg));
+    if (set_a_background) Put(tiparm(set_a_background, bg));
 }
 
 // A row ends as blank as any: blanks on a black background.
@@ -186,21 +205,19 @@ void PrintFinalScreen() {
     for (int r = 0; r <= last; ++r) {
         std::fputs(indent.c_str(), stdout);
         attr_t was = A_NORMAL;
-        short wasPair = -1;
+        short wasPair = -1; // none yet
         for (int c = 0; c < Cols; ++c) {
             const uint8_t* cell = v + r * 160 + c * 2;
             attr_t attrs;
             short pair;
             Rendition(cell[1], &attrs, &pair);
-            if (attrs != was || pair != wasPair) {
-                std::fflush(stdout);
-                vid_puts(attrs, pair, nullptr, PutOut);
-                was = attrs;
-                wasPair = pair;
-            }
+            if (attrs != was || pair != wasPair) PutRendition(attrs, pair);
+            was = attrs;
+            wasPair = pair;
             std::fputs(Cp437ToUtf8(cell[0]).c_str(), stdout);
         }
-        vid_puts(A_NORMAL, 0, nullptr, PutOut);
+        Put(exit_attribute_mode);
+        Put(orig_pair);
         std::fputc('\n', stdout);
     }
     std::string typed = TypedText(RingContents());
@@ -305,12 +322,11 @@ void TerminalFrontEnd::Stop() {
 
 std::string KeysLeftNote(const std::vector<uint16_t>& words) {
     if (words.empty()) return "";
-    std::string note = "tw-150: " + KeysNotation(words) +
-                       " waits in the keyboard buffer for the command interpreter";
-    if (TypedText(words).rfind("TW\n", 0) == 0)
-        note += ": the start command that the installer queues after a fresh installation"
-                " (DOS would start Tarnwick now)";
-    return note + "\n";
+    if (TypedText(words).rfind("TW\n", 0) == 0 && words.size() == 3)
+        return "tw-150: TW and Enter wait in the keyboard buffer: the start command that the\n"
+               "tw-150: installer types for the command interpreter after a fresh installation\n";
+    return "tw-150: keys left in the keyboard buffer for the command interpreter: " +
+           KeysNotation(words) + "\n";
 }
 
 void TerminalFrontEnd::Refresh() {
