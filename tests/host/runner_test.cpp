@@ -128,7 +128,7 @@ TEST_F(RunnerTest, AReleaseFileThatIsNotThereIsNamedWithTheOptionsThatFixIt) {
              "/TW-150.EXE, which does not exist"},
         {{"--start", "C:\\DL", "--program", "C:\\DL\\SETUP.EXE"},
          "C:\\DL\\SETUP.EXE is the host file " + dir + "/DL/SETUP.EXE, which does not exist"},
-        {{"--program", ""}, "the running program has no path"},
+        {{"--program", ""}, "the running program has no path (--program \"\")"},
         {{"--program", "C:\\NOWHERE\\TW-150.EXE"}, "lies in no host directory"},
         {{"--start", "C:\\DL"}, "the host file " + dir + "/DL/TW-150.EXE of 8 bytes, too short"},
     };

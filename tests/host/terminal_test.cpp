@@ -216,4 +216,22 @@ TEST_F(TerminalSmokeTest, RefusesATerminalThatCannotMoveItsCursor) {
     EXPECT_NE(err.find("--keys"), std::string::npos) << err;
 }
 
+// Where ncurses has no screen of its own (the Linux console), the final
+// screen stays where it was drawn and is not printed a second time.
+TEST_F(TerminalSmokeTest, AConsoleWithoutAScreenOfItsOwnKeepsTheFinalScreenOnce) {
+    ASSERT_EQ(twrel::BuildRelease(dir + "/files", dir + "/c/TW-150.EXE"), "");
+    std::string command = "env LANG=C.UTF-8 TERM=linux " TW_BUILD_DIR "/tw-150 --drive C=" + dir +
+                          "/c; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    ASSERT_EQ(tmux.Start(command), 0);
+    ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << Pane();
+    tmux("send-keys -t tw x");
+    ASSERT_TRUE(tmux.WaitFor("AGREE")) << Pane();
+    tmux("send-keys -t tw Escape");
+    EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=0");
+    std::string all = tmux.Pane(false, true); // with the lines scrolled off
+    size_t at = all.find("Tarnwick installation cancelled.");
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_EQ(all.find("Tarnwick installation cancelled.", at + 1), std::string::npos) << all;
+}
+
 } // namespace

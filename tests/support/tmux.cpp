@@ -40,10 +40,11 @@ int TmuxServer::Start(const std::string& command, int width, int height) const {
                    std::to_string(height) + " " + Quote(command));
 }
 
-std::string TmuxServer::Pane(bool colours) const {
+std::string TmuxServer::Pane(bool colours, bool history) const {
     std::string text;
-    return Run(colours ? "capture-pane -p -e -t tw" : "capture-pane -p -t tw", &text) == 0 ? text
-                                                                                           : "";
+    std::string args = std::string("capture-pane -p") + (colours ? " -e" : "") +
+                       (history ? " -S -" : "") + " -t tw";
+    return Run(args, &text) == 0 ? text : "";
 }
 
 bool TmuxServer::WaitFor(const std::string& text) const {

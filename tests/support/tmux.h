@@ -19,8 +19,9 @@ class TmuxServer {
     // shell command line.
     int Start(const std::string& command, int width = 80, int height = 25) const;
     // The text of the session's pane ("" when it cannot be captured); with
-    // colours, with the escape sequences of its colours and attributes.
-    std::string Pane(bool colours = false) const;
+    // colours, with the escape sequences of its colours and attributes; with
+    // history, the lines scrolled off its top too.
+    std::string Pane(bool colours = false, bool history = false) const;
     // Polls the pane for up to twenty seconds; whether the text appeared.
     bool WaitFor(const std::string& text) const;
     // Ends the server and its sessions.

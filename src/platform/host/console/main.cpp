@@ -67,12 +67,18 @@ struct UsageError {
     std::string message;
 };
 
-// Whether the screen shows a text (code page 437) anywhere.
+// Whether the screen shows a text (code page 437) anywhere, a run of cells
+// that may go on in the next row.
 bool OnScreen(const std::string& text) {
-    std::string screen;
-    for (int cell = 0; cell < 2000; ++cell)
-        screen += static_cast<char>(host::VideoMemory()[cell * 2]);
-    return screen.find(text) != std::string::npos;
+    const uint8_t* v = host::VideoMemory();
+    constexpr size_t Cells = 2000;
+    if (text.empty() || text.size() > Cells) return false;
+    for (size_t at = 0; at + text.size() <= Cells; ++at) {
+        size_t i = 0;
+        while (i < text.size() && v[(at + i) * 2] == static_cast<uint8_t>(text[i])) ++i;
+        if (i == text.size()) return true;
+    }
+    return false;
 }
 
 // The key source of the run, watched for the moment the screen first shows
@@ -154,8 +160,9 @@ Options ParseOptions(int argc, char** argv) {
         bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
         std::string name = inlineValue ? arg.substr(0, eq) : arg;
         static const char* const valued[] = {
-            "--drive", "--start",  "--program", "--env",   "--free",    "--keys",   "--keys-file",
-            "--ahead", "--screen", "--cells",   "--attrs", "--picture", "--picture-when", "--console"};
+            "--drive", "--start",     "--program",      "--env",    "--free",
+            "--keys",  "--keys-file", "--ahead",        "--screen", "--cells",
+            "--attrs", "--picture",   "--picture-when", "--console"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) {
@@ -239,7 +246,6 @@ std::string SetUpMachine(const Options& o) {
     return program;
 }
 
-
 // When the program stopped at start-up over its own file ("Unable to open
 // release file", "Release file empty"), which host file that was and the
 // options that name another; "" otherwise.
@@ -250,8 +256,7 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
         "directory the program starts in (default C:\\), --program DOSPATH its own path "
         "(default TW-150.EXE in the start directory)";
     if (program.empty())
-        return "the running program has no path (--program "
-               "), so it cannot open its own "
+        return "the running program has no path (--program \"\"), so it cannot open its own "
                "file; " +
                std::string(options);
     if (hostPath.empty())

@@ -37,7 +37,8 @@ struct Terminal {
     bool pairs16 = false; // a pair for each of the 16 x 8 colours (else 8 x 8, bold for bright)
     std::string input;    // bytes read, not yet decoded
     long lastBusyMs = 0;
-    int top = 0, left = 0; // where the screen's top-left cell is
+    int top = 0, left = 0;  // where the screen's top-left cell is
+    bool ownScreen = false; // ncurses draws on a screen of its own (smcup)
 };
 Terminal term;
 SCREEN* screen = nullptr;
@@ -297,6 +298,8 @@ bool TerminalFrontEnd::Start(bool mono, std::string* error) {
         return false;
     }
     set_term(screen);
+    const char* smcup = tigetstr("smcup");
+    term.ownScreen = smcup && smcup != reinterpret_cast<char*>(-1) && *smcup;
     raw();
     noecho();
     nonl();
@@ -315,7 +318,14 @@ void TerminalFrontEnd::Stop() {
     Draw();
     term.active = false;
     endwin();
-    PrintFinalScreen();
+    // A terminal without a screen of ncurses' own still shows the final
+    // screen; only the keys go below it.
+    if (term.ownScreen) {
+        PrintFinalScreen();
+    } else {
+        std::fputs(TypedText(RingContents()).c_str(), stdout);
+        std::fflush(stdout);
+    }
     delscreen(screen);
     screen = nullptr;
 }
