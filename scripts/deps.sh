@@ -2,9 +2,9 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # As root it runs apt-get; otherwise it names what to install.
 set -euo pipefail
-need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip unzip tmux
-      binutils dosbox xvfb xdotool x11-apps)
-[ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip)
+need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip unzip
+      tmux console-setup-linux binutils dosbox xvfb xdotool x11-apps)
+[ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)
 missing=()

@@ -70,15 +70,16 @@ TEST_F(FailedFilesTest, AReadOnlyOldProgramBlocksTheUpgradeAndTheInstallerStays)
 
     TwRun run = Tw150({});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
-    EXPECT_NE(run.out.find("--- ERROR: TW.EXE could not be written"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("could not be written"), run.out.rfind("could not be written"))
+    EXPECT_NE(run.console.find("--- ERROR: TW.EXE could not be written"), std::string::npos)
+        << run.console;
+    EXPECT_EQ(run.console.find("could not be written"), run.console.rfind("could not be written"))
         << "one file only";
     EXPECT_EQ(ReadFile(C() + "/TW.EXE"), "old program");
     EXPECT_FALSE(fs::exists(C() + "/TW01.140")) << "the upgrade clean-up ran";
     ExpectInstalledExcept("", {1});
     EXPECT_EQ(ReadBytes(C() + "/TW-150.EXE"), image) << "kept for another try";
     EXPECT_EQ(ReadFile(C() + "/DATABASE.DAT"), "data");
-    EXPECT_EQ(run.out.find("Upgrade to 1.50 is complete"), std::string::npos);
+    EXPECT_EQ(run.console.find("Upgrade to 1.50 is complete"), std::string::npos);
     EXPECT_EQ(run.screen.keys, "");
 }
 
@@ -90,7 +91,7 @@ TEST_F(FailedFilesTest, WithEveryFileWrittenTheRunCompletes) {
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTwKeys});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     ExpectInstalledExcept("TW/", {});
-    EXPECT_EQ(run.out.find("---"), std::string::npos) << run.out;
+    EXPECT_EQ(run.console.find("---"), std::string::npos) << run.console;
     EXPECT_FALSE(fs::exists(C() + "/TW/DATABASE.DAT"));
     EXPECT_EQ(ReadFile(C() + "/TW/DATABASE.IX"), "index");
     EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");

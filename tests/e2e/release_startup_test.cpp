@@ -28,7 +28,8 @@ class StartupTest : public DriveTest {
     // screen, no file written.
     void ExpectStop(const TwRun& run, const std::string& message) {
         EXPECT_EQ(run.exitCode, 200) << run.err;
-        EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+        EXPECT_NE(run.console.find(message), std::string::npos) << run.console;
+        EXPECT_EQ(run.out, "") << "headless runs are quiet";
         ExpectOnlyConsoleText(run.screen, {message});
         EXPECT_EQ(Names(), std::set<std::string>{"TW-150.EXE"});
     }

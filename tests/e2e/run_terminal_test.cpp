@@ -45,10 +45,19 @@ TEST_F(TerminalRun, AFreshInstallationTypedPageByPage) {
     tmux("send-keys -t tw F10");
 
     EXPECT_EQ(FirstLineWhenWritten(dir + "/exit.txt"), "exit=0") << Pane();
-    // The final screen stays readable, the start command below it.
+    // The final screen stays in its colours, the start command below it,
+    // and the runner says what that is.
     std::string pane = Pane();
     EXPECT_NE(pane.find("The software is being installed."), std::string::npos) << pane;
-    EXPECT_NE(pane.find("\nTW\n"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("\nTW\n"
+                        "tw-150: TW and Enter wait in the keyboard buffer: the start command that "
+                        "the\n"),
+              std::string::npos)
+        << pane;
+    std::string colours = tmux.Pane(true);
+    // The filled gauge, black on light grey, and the frame in cyan.
+    EXPECT_NE(colours.find("\x1b[30m\x1b[47m■"), std::string::npos) << colours;
+    EXPECT_NE(colours.find("\x1b[36m┌SOFTWARE INSTALLATION"), std::string::npos) << colours;
     for (const auto& [name, data] : twrel::ReleaseFiles()) {
         EXPECT_EQ(ReadFile(C() + "/TW/" + name), data) << name;
         EXPECT_EQ(ModTime(C() + "/TW/" + name), ReleaseTime()) << name;

@@ -92,15 +92,23 @@ TEST_F(DumpTest, AttributeDumpIsHexPairsAndCellDumpTheRawBuffer) {
     EXPECT_EQ(cells.substr(3998), "B\xF0");
 }
 
-TEST_F(DumpTest, ConsoleOutputIsCopiedToStandardOutputAsText) {
+TEST_F(DumpTest, ConsoleOutputIsCopiedToAFileAsTextOnlyWhenAsked) {
     const char bytes[] = "Tarnwick\r\n\x07\x08\xC9\xCD\x01 ok\n";
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
     testing::internal::CaptureStdout();
     for (const char* p = bytes; *p; ++p) ConsoleTap(static_cast<uint8_t>(*p));
-    host::CopyConsoleToStdout(true);
+    host::CopyConsoleTo(f);
     for (const char* p = bytes; *p; ++p) ConsoleTap(static_cast<uint8_t>(*p));
-    host::CopyConsoleToStdout(false);
+    host::CopyConsoleTo(nullptr);
+    for (const char* p = bytes; *p; ++p) ConsoleTap(static_cast<uint8_t>(*p));
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Tarnwick\n╔═☺ ok\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::rewind(f);
+    char text[64] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(text, n), "Tarnwick\n╔═☺ ok\n");
 }
 
 TEST_F(DumpTest, TheEnvironmentHasComspecAndPathAndTakesMore) {

@@ -92,8 +92,61 @@ TEST_F(RunnerTest, TheTailBehindTheDashesIsTheProgramsCommandTail) {
         args.insert(args.end(), c.tail.begin(), c.tail.end());
         TwRun r = Run(args);
         EXPECT_EQ(r.exitCode, 200) << c.tail.size();
-        EXPECT_EQ(r.out, std::string(c.line) + "\n") << c.tail.size();
-        EXPECT_EQ(r.err, "") << c.tail.size();
+        EXPECT_EQ(r.console, std::string(c.line) + "\n") << c.tail.size();
+        EXPECT_EQ(r.out, "") << "headless runs are quiet";
+        // Only a release file that cannot be opened gets a word from the
+        // runner, and that names the host file it tried.
+        bool opened = std::string(c.line) == "No parameters are applicable";
+        EXPECT_EQ(r.err.find(dir + "/TW-150.EXE") != std::string::npos, !opened) << r.err;
+    }
+}
+
+TEST_F(RunnerTest, HelpAndVersionGoToStandardOutputAndEndWithZero) {
+    TwRun help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: tw-150 ", 0), 0u) << help.out;
+    for (const char* option : {"--picture FILE", "--console FILE", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+    TwRun version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tw-150 " TW_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+// After the DOS message, which stays as it is, the runner names the host
+// file the program tried to open and the options that name another.
+TEST_F(RunnerTest, AReleaseFileThatIsNotThereIsNamedWithTheOptionsThatFixIt) {
+    fs::create_directories(fs::path(dir) / "DL");
+    Write("DL/TW-150.EXE", "MZ short");
+    struct Case {
+        Args args;
+        std::string says;
+    } cases[] = {
+        {{},
+         "the running program C:\\TW-150.EXE is the host file " + dir +
+             "/TW-150.EXE, which does not exist"},
+        {{"--start", "C:\\DL", "--program", "C:\\DL\\SETUP.EXE"},
+         "C:\\DL\\SETUP.EXE is the host file " + dir + "/DL/SETUP.EXE, which does not exist"},
+        {{"--program", ""}, "the running program has no path (--program \"\")"},
+        {{"--program", "C:\\NOWHERE\\TW-150.EXE"}, "lies in no host directory"},
+        {{"--start", "C:\\DL"}, "the host file " + dir + "/DL/TW-150.EXE of 8 bytes, too short"},
+    };
+    for (const Case& c : cases) {
+        Args args = c.args;
+        args.insert(args.end(), {"--keys", ""});
+        TwRun r = Run(args);
+        EXPECT_EQ(r.exitCode, 200) << c.says;
+        EXPECT_EQ(r.err.rfind("tw-150: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.says.find("too short") == std::string::npos) {
+            EXPECT_NE(r.err.find("--drive C=DIR"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("--start"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("--program"), std::string::npos) << r.err;
+        }
+        ASSERT_TRUE(r.screen.valid);
+        EXPECT_EQ(r.screen.rows[1], std::string(80, ' '))
+            << "the screen holds the DOS message only";
     }
 }
 
@@ -123,7 +176,7 @@ TEST_F(RunnerTest, TheProgramPathDefaultsToTw150InTheStartDirectory) {
         args.insert(args.end(), {"--keys", ""});
         TwRun r = Run(args);
         EXPECT_EQ(r.exitCode, 200) << c.file;
-        EXPECT_EQ(FirstLine(r.out), c.line) << c.file << " " << testing::PrintToString(c.args);
+        EXPECT_EQ(FirstLine(r.console), c.line) << c.file << " " << testing::PrintToString(c.args);
         fs::remove(fs::path(dir) / c.file);
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "platform/host/console/terminal.h"
@@ -172,6 +173,65 @@ TEST_F(TerminalSmokeTest, ShowsTheTitlePageAndGoesOnWithTheKeysTyped) {
     tmux("send-keys -t tw Escape");
     ASSERT_TRUE(tmux.WaitFor("Tarnwick installation cancelled.")) << Pane();
     EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=0");
+}
+
+// A larger terminal shows the 80 x 25 screen in its middle: 100 x 31 leaves
+// 10 columns on each side and 3 rows above and below.
+TEST_F(TerminalSmokeTest, CentresTheScreenInALargerTerminal) {
+    ASSERT_EQ(twrel::BuildRelease(dir + "/files", dir + "/c/TW-150.EXE"), "");
+    std::string command = "env LANG=C.UTF-8 " TW_BUILD_DIR "/tw-150 --drive C=" + dir +
+                          "/c; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    ASSERT_EQ(tmux.Start(command, 100, 31), 0);
+    ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << Pane();
+    std::vector<std::string> lines;
+    std::istringstream in(Pane());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 28u) << Pane();
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(lines[r], "") << "row " << r;
+    EXPECT_EQ(lines[3].rfind(std::string(10, ' ') + "*INSTALLATION**", 0), 0u) << lines[3];
+    EXPECT_NE(lines[27].find("Press any key"), std::string::npos) << lines[27];
+    tmux("send-keys -t tw x");
+    ASSERT_TRUE(tmux.WaitFor("AGREE")) << Pane();
+    tmux("send-keys -t tw Escape");
+    ASSERT_TRUE(tmux.WaitFor("Tarnwick installation cancelled.")) << Pane();
+    EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=0");
+    // The final screen stays in the terminal, as far to the right.
+    std::string pane = Pane();
+    size_t at = pane.find("Tarnwick installation cancelled.");
+    ASSERT_NE(at, std::string::npos) << pane;
+    size_t line = pane.rfind('\n', at);
+    EXPECT_EQ(at - (line == std::string::npos ? 0 : line + 1), 10u) << pane;
+}
+
+// A terminal that cannot move its cursor would show nothing while the
+// program waits: the runner refuses it before the program starts.
+TEST_F(TerminalSmokeTest, RefusesATerminalThatCannotMoveItsCursor) {
+    std::string command = "env TERM=dumb " TW_BUILD_DIR "/tw-150 --drive C=" + dir + " 2> " + dir +
+                          "/err.txt; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    ASSERT_EQ(tmux.Start(command), 0);
+    EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=2");
+    std::string err = twtest::ReadFile(dir + "/err.txt");
+    EXPECT_NE(err.find("tw-150: the terminal TERM=dumb cannot move the cursor"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("--keys"), std::string::npos) << err;
+}
+
+// Where ncurses has no screen of its own (the Linux console), the final
+// screen stays where it was drawn and is not printed a second time.
+TEST_F(TerminalSmokeTest, AConsoleWithoutAScreenOfItsOwnKeepsTheFinalScreenOnce) {
+    ASSERT_EQ(twrel::BuildRelease(dir + "/files", dir + "/c/TW-150.EXE"), "");
+    std::string command = "env LANG=C.UTF-8 TERM=linux " TW_BUILD_DIR "/tw-150 --drive C=" + dir +
+                          "/c; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    ASSERT_EQ(tmux.Start(command), 0);
+    ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << Pane();
+    tmux("send-keys -t tw x");
+    ASSERT_TRUE(tmux.WaitFor("AGREE")) << Pane();
+    tmux("send-keys -t tw Escape");
+    EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=0");
+    std::string all = tmux.Pane(false, true); // with the lines scrolled off
+    size_t at = all.find("Tarnwick installation cancelled.");
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_EQ(all.find("Tarnwick installation cancelled.", at + 1), std::string::npos) << all;
 }
 
 } // namespace

@@ -86,10 +86,16 @@ TwRun RunTw150(const std::vector<std::string>& args, const TwRunOptions& options
         run.err = "cannot make a temporary directory";
         return run;
     }
-    std::string screenFile = tmpl + "/screen.txt", cellsFile = tmpl + "/cells.bin";
+    std::string screenFile = tmpl + "/screen.txt", cellsFile = tmpl + "/cells.bin",
+                consoleFile = tmpl + "/console.txt";
 
-    std::vector<std::string> full = {TW_BUILD_DIR "/tw-150", "--screen", screenFile, "--cells",
-                                     cellsFile};
+    std::vector<std::string> full = {TW_BUILD_DIR "/tw-150",
+                                     "--screen",
+                                     screenFile,
+                                     "--cells",
+                                     cellsFile,
+                                     "--console",
+                                     consoleFile};
     full.insert(full.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : full) argv.push_back(a.data());
@@ -149,6 +155,8 @@ TwRun RunTw150(const std::vector<std::string>& args, const TwRunOptions& options
     bool haveScreen = false, haveCells = false;
     std::string text = ReadAll(screenFile, &haveScreen);
     run.screen.cells = ReadAll(cellsFile, &haveCells);
+    bool haveConsole = false;
+    run.console = ReadAll(consoleFile, &haveConsole);
     std::string error;
     run.screen.valid = haveScreen && haveCells && run.screen.cells.size() == 4000 &&
                        ParseScreenDump(text, &run.screen, &error);

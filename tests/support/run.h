@@ -27,6 +27,7 @@ struct TwRun {
     int exitCode = -1; // the process's exit code; 128 + signal when killed
     bool timedOut = false;
     std::string out, err;
+    std::string console; // the program's console output, from --console
     TwScreen screen;
 };
 
@@ -35,8 +36,8 @@ struct TwRunOptions {
     int timeoutSeconds = 60; // then the run is killed and timedOut set
 };
 
-// Runs TW_BUILD_DIR/tw-150 with --screen and --cells into files of its own,
-// then args (which should not hold those two). Standard input is /dev/null.
+// Runs TW_BUILD_DIR/tw-150 with --screen, --cells and --console into files
+// of its own, then args (which should not hold those three). Standard input is /dev/null.
 TwRun RunTw150(const std::vector<std::string>& args, const TwRunOptions& options = {});
 
 // Parses the text of a --screen dump. False with a reason in *error when it

@@ -35,13 +35,16 @@ int TmuxServer::operator()(const std::string& args) const {
     return Run(args, nullptr);
 }
 
-int TmuxServer::Start(const std::string& command) const {
-    return (*this)("new-session -d -s tw -x 80 -y 25 " + Quote(command));
+int TmuxServer::Start(const std::string& command, int width, int height) const {
+    return (*this)("new-session -d -s tw -x " + std::to_string(width) + " -y " +
+                   std::to_string(height) + " " + Quote(command));
 }
 
-std::string TmuxServer::Pane() const {
+std::string TmuxServer::Pane(bool colours, bool history) const {
     std::string text;
-    return Run("capture-pane -p -t tw", &text) == 0 ? text : "";
+    std::string args = std::string("capture-pane -p") + (colours ? " -e" : "") +
+                       (history ? " -S -" : "") + " -t tw";
+    return Run(args, &text) == 0 ? text : "";
 }
 
 bool TmuxServer::WaitFor(const std::string& text) const {

@@ -15,10 +15,13 @@ class TmuxServer {
 
     // Runs a tmux command on this server; its exit code.
     int operator()(const std::string& args) const;
-    // Starts the session "tw" of 80 x 25 running a shell command line.
-    int Start(const std::string& command) const;
-    // The text of the session's pane ("" when it cannot be captured).
-    std::string Pane() const;
+    // Starts the session "tw" of 80 x 25 (or the size given) running a
+    // shell command line.
+    int Start(const std::string& command, int width = 80, int height = 25) const;
+    // The text of the session's pane ("" when it cannot be captured); with
+    // colours, with the escape sequences of its colours and attributes; with
+    // history, the lines scrolled off its top too.
+    std::string Pane(bool colours = false, bool history = false) const;
     // Polls the pane for up to twenty seconds; whether the text appeared.
     bool WaitFor(const std::string& text) const;
     // Ends the server and its sessions.

@@ -1,10 +1,13 @@
 // tw-150: runs the installer on the virtual DOS machine. The options belong
 // to the machine, like an emulator's; the installer gets only the command
 // tail behind "--".
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 #include "platform/entry.h"
 #include "platform/host/console/dump.h"
 #include "platform/host/console/keyscript.h"
+#include "platform/host/console/picture.h"
 #include "platform/host/console/terminal.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
@@ -37,7 +41,13 @@ const char Usage[] =
     "  --ahead SCRIPT      keys waiting in the keyboard ring when the program starts\n"
     "  --screen FILE       write the final screen, cursor and waiting keys as text\n"
     "  --cells FILE        write the raw 4,000 bytes of the video buffer\n"
-    "  --attrs FILE        write the screen's attributes as hex, 80 per line\n";
+    "  --attrs FILE        write the screen's attributes as hex, 80 per line\n"
+    "  --picture FILE      write the final screen as a PNG picture (720 x 400, VGA text)\n"
+    "  --picture-when TEXT take the picture instead when the screen first shows TEXT\n"
+    "  --console FILE      copy the program's console output to FILE as text\n"
+    "  --help, --version   this text, the version\n"
+    "Exit code: the program's DOS exit code; 2 for a machine error, 3 when the key\n"
+    "script is used up while the program waits for a key.\n";
 
 struct Options {
     std::vector<std::pair<char, std::string>> drives;
@@ -49,12 +59,60 @@ struct Options {
     std::vector<std::pair<char, uint64_t>> free;
     bool headless = false;
     std::string keys, ahead;
-    std::string screenFile, cellsFile, attrsFile;
+    std::string screenFile, cellsFile, attrsFile, pictureFile, pictureWhen, consoleFile;
     std::string tail;
 };
 
 struct UsageError {
     std::string message;
+};
+
+// Whether the screen shows a text (code page 437) anywhere, a run of cells
+// that may go on in the next row.
+bool OnScreen(const std::string& text) {
+    const uint8_t* v = host::VideoMemory();
+    constexpr size_t Cells = 2000;
+    if (text.empty() || text.size() > Cells) return false;
+    for (size_t at = 0; at + text.size() <= Cells; ++at) {
+        size_t i = 0;
+        while (i < text.size() && v[(at + i) * 2] == static_cast<uint8_t>(text[i])) ++i;
+        if (i == text.size()) return true;
+    }
+    return false;
+}
+
+// The key source of the run, watched for the moment the screen first shows
+// a text: then the picture is taken, while the program works or waits.
+class PictureWhen : public host::KeySource {
+  public:
+    PictureWhen(host::KeySource* keys, const std::string& text, const std::string& file)
+        : keys(keys), file(file) {
+        for (size_t pos = 0; pos < text.size();) {
+            int b = host::UnicodeToCp437(host::NextUtf8(text, &pos));
+            this->text += static_cast<char>(b < 0 ? '?' : b);
+        }
+    }
+    bool TypeKey() override {
+        Look();
+        return keys->TypeKey();
+    }
+    void Busy() override {
+        Look();
+        keys->Busy();
+    }
+    void Refresh() override { keys->Refresh(); }
+    bool Taken() const { return taken; }
+    const std::string& Error() const { return error; }
+
+  private:
+    void Look() {
+        if (taken || !OnScreen(text)) return;
+        taken = true;
+        if (!host::WritePicture(file, &error)) error = "--picture: " + error;
+    }
+    host::KeySource* keys;
+    std::string text, file, error;
+    bool taken = false;
 };
 
 // "C=REST": the drive letter and REST.
@@ -89,6 +147,10 @@ Options ParseOptions(int argc, char** argv) {
             std::fputs(Usage, stdout);
             std::exit(0);
         }
+        if (arg == "--version") {
+            std::puts("tw-150 " TW_VERSION);
+            std::exit(0);
+        }
         if (arg == "--mono") {
             o.mono = true;
             continue;
@@ -97,9 +159,10 @@ Options ParseOptions(int argc, char** argv) {
         size_t eq = arg.find('=');
         bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
         std::string name = inlineValue ? arg.substr(0, eq) : arg;
-        static const char* const valued[] = {"--drive",  "--start", "--program",   "--env",
-                                             "--free",   "--keys",  "--keys-file", "--ahead",
-                                             "--screen", "--cells", "--attrs"};
+        static const char* const valued[] = {
+            "--drive", "--start",     "--program",      "--env",    "--free",
+            "--keys",  "--keys-file", "--ahead",        "--screen", "--cells",
+            "--attrs", "--picture",   "--picture-when", "--console"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) {
@@ -145,15 +208,23 @@ Options ParseOptions(int argc, char** argv) {
             o.screenFile = value;
         } else if (name == "--cells") {
             o.cellsFile = value;
-        } else {
+        } else if (name == "--attrs") {
             o.attrsFile = value;
+        } else if (name == "--picture") {
+            o.pictureFile = value;
+        } else if (name == "--picture-when") {
+            if (value.empty()) throw UsageError{"--picture-when needs a text to wait for"};
+            o.pictureWhen = value;
+        } else {
+            o.consoleFile = value;
         }
     }
     return o;
 }
 
-// Lays out the machine as the options say. Throws UsageError.
-void SetUpMachine(const Options& o) {
+// Lays out the machine as the options say and returns the DOS path of the
+// running program. Throws UsageError.
+std::string SetUpMachine(const Options& o) {
     host::ResetMachine(o.mono);
     std::string error;
     if (o.drives.empty()) {
@@ -168,9 +239,44 @@ void SetUpMachine(const Options& o) {
     for (const auto& [letter, bytes] : o.free) host::SetFreeLimit(letter, bytes);
     std::string start = host::CurrentDosDirectory();
     if (!start.empty() && start.back() != '\\') start += '\\';
-    host::SetProgramPath(o.programGiven ? o.program : start + "TW-150.EXE");
+    std::string program = o.programGiven ? o.program : start + "TW-150.EXE";
+    host::SetProgramPath(program);
     for (const auto& [name, value] : o.env) host::SetEnv(name, value);
     host::SetCommandTail(o.tail);
+    return program;
+}
+
+// When the program stopped at start-up over its own file ("Unable to open
+// release file", "Release file empty"), which host file that was and the
+// options that name another; "" otherwise.
+std::string ProgramFileHint(const std::string& program, const std::string& hostPath) {
+    if (!OnScreen("Unable to open release file") && !OnScreen("Release file empty")) return "";
+    const char* options =
+        "name where it is: --drive C=DIR maps C: to a host directory, --start C:\\DIR is the "
+        "directory the program starts in (default C:\\), --program DOSPATH its own path "
+        "(default TW-150.EXE in the start directory)";
+    if (program.empty())
+        return "the running program has no path (--program \"\"), so it cannot open its own "
+               "file; " +
+               std::string(options);
+    if (hostPath.empty())
+        return "the running program " + program + " lies in no host directory; " + options;
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0)
+        return "the running program " + program + " is the host file " + hostPath +
+               ", which does not exist. Put a release image there (mkrelease builds one), or " +
+               options;
+    if (!S_ISREG(st.st_mode))
+        return "the running program " + program + " is " + hostPath + ", which is no file; " +
+               options;
+    if (access(hostPath.c_str(), R_OK | W_OK) != 0)
+        return "the running program " + program + " is the host file " + hostPath +
+               ", which the machine cannot open for reading and writing";
+    if (st.st_size < 46403)
+        return "the running program " + program + " is the host file " + hostPath + " of " +
+               std::to_string(st.st_size) +
+               " bytes, too short for a release image (mkrelease builds one)";
+    return "";
 }
 
 int RunInstaller(bool headless) {
@@ -206,6 +312,11 @@ bool WriteDumps(const Options& o) {
     dump(o.screenFile, host::ScreenDump());
     dump(o.cellsFile, host::CellDump());
     dump(o.attrsFile, host::AttrDump());
+    if (!o.pictureFile.empty() && o.pictureWhen.empty() &&
+        !host::WritePicture(o.pictureFile, &error)) {
+        std::fprintf(stderr, "tw-150: --picture: %s\n", error.c_str());
+        ok = false;
+    }
     return ok;
 }
 
@@ -215,13 +326,21 @@ int main(int argc, char** argv) {
     Options o;
     std::vector<host::ScriptKey> keys, ahead;
     host::TerminalFrontEnd terminal;
+    std::string program, hostProgram;
+    std::FILE* console = nullptr;
     try {
         o = ParseOptions(argc, argv);
         std::string error;
         if (!host::ParseKeyScript(o.keys, &keys, &error) ||
             !host::ParseKeyScript(o.ahead, &ahead, &error))
             throw UsageError{error};
-        SetUpMachine(o);
+        if (!o.pictureWhen.empty() && o.pictureFile.empty())
+            throw UsageError{"--picture-when goes with --picture FILE"};
+        program = SetUpMachine(o);
+        hostProgram = program.empty() ? "" : host::HostPathOf(program);
+        if (!o.consoleFile.empty() && !(console = std::fopen(o.consoleFile.c_str(), "wb")))
+            throw UsageError{"--console: cannot write " + o.consoleFile + ": " +
+                             std::strerror(errno)};
         if (!o.headless && !terminal.Start(o.mono, &error)) throw UsageError{error};
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tw-150: %s\n", e.message.c_str());
@@ -230,13 +349,28 @@ int main(int argc, char** argv) {
         return MachineError;
     }
     host::ScriptKeySource script(keys);
-    host::SetKeySource(o.headless ? static_cast<host::KeySource*>(&script) : &terminal);
+    host::KeySource* source = o.headless ? static_cast<host::KeySource*>(&script) : &terminal;
+    PictureWhen watch(source, o.pictureWhen, o.pictureFile);
+    host::SetKeySource(o.pictureWhen.empty() ? source : &watch);
     for (const host::ScriptKey& k : ahead) host::RingPush(k.word);
-    host::CopyConsoleToStdout(o.headless);
+    host::CopyConsoleTo(console);
     int code = RunInstaller(o.headless);
-    host::CopyConsoleToStdout(false);
+    host::CopyConsoleTo(nullptr);
     host::SetKeySource(nullptr);
     terminal.Stop();
-    if (!WriteDumps(o)) return MachineError;
-    return code;
+    if (!o.headless) std::fputs(host::KeysLeftNote(host::RingContents()).c_str(), stderr);
+    // The DOS message stands on the screen; what it was about, below it.
+    std::string hint = code == 200 ? ProgramFileHint(program, hostProgram) : "";
+    if (!hint.empty()) std::fprintf(stderr, "tw-150: %s\n", hint.c_str());
+    bool ok = WriteDumps(o);
+    if (!o.pictureWhen.empty() && !watch.Taken())
+        std::fprintf(stderr, "tw-150: --picture-when: the screen never showed \"%s\"\n",
+                     o.pictureWhen.c_str());
+    if (!watch.Error().empty()) std::fprintf(stderr, "tw-150: %s\n", watch.Error().c_str());
+    if (!o.pictureWhen.empty() && (!watch.Taken() || !watch.Error().empty())) ok = false;
+    if (console && std::fclose(console) != 0) {
+        std::fprintf(stderr, "tw-150: --console: cannot write %s\n", o.consoleFile.c_str());
+        ok = false;
+    }
+    return ok ? code : MachineError;
 }

@@ -1,7 +1,8 @@
 // The terminal front end on ncurses. The screen is redrawn from the video
 // buffer whenever the program waits for a key, before a child runs, at the
 // end, and at most every 50 ms while the program works; keys typed while it
-// works enter the keyboard ring then, as they would on a PC.
+// works enter the keyboard ring then, as they would on a PC. A terminal
+// larger than 80 x 25 shows the screen in its middle.
 #include "platform/host/console/terminal.h"
 
 #include <curses.h>
@@ -10,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/console/keyscript.h"
 #include "platform/host/machine/cp437.h"
 
 namespace host {
@@ -34,6 +37,8 @@ struct Terminal {
     bool pairs16 = false; // a pair for each of the 16 x 8 colours (else 8 x 8, bold for bright)
     std::string input;    // bytes read, not yet decoded
     long lastBusyMs = 0;
+    int top = 0, left = 0;  // where the screen's top-left cell is
+    bool ownScreen = false; // ncurses draws on a screen of its own (smcup)
 };
 Terminal term;
 SCREEN* screen = nullptr;
@@ -94,12 +99,12 @@ void Rendition(uint8_t a, attr_t* attrs, short* pair) {
 void DrawTooSmall() {
     erase();
     curs_set(0);
-    const char* lines[] = {"tw-150 needs a terminal of at least 80 x 25.",
-                           "Please make this one larger."};
+    const char* message[] = {"tw-150 needs a terminal of at least 80 x 25.",
+                             "Please make this one larger."};
     char now[48];
     std::snprintf(now, sizeof now, "(now %d x %d)", COLS, LINES);
-    mvaddnstr(0, 0, lines[0], COLS);
-    if (LINES > 1) mvaddnstr(1, 0, lines[1], COLS);
+    mvaddnstr(0, 0, message[0], COLS);
+    if (LINES > 1) mvaddnstr(1, 0, message[1], COLS);
     if (LINES > 2) mvaddnstr(2, 0, now, COLS);
     refresh();
 }
@@ -124,6 +129,10 @@ void Draw() {
         DrawTooSmall();
         return;
     }
+    int top = (LINES - Rows) / 2, left = (COLS - Cols) / 2;
+    if (top != term.top || left != term.left) erase();
+    term.top = top;
+    term.left = left;
     const uint8_t* v = VideoMemory();
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < Cols; ++c) {
@@ -134,7 +143,7 @@ void Draw() {
             Rendition(cell[1], &attrs, &pair);
             cchar_t cc;
             setcchar(&cc, glyph, attrs, pair, nullptr);
-            mvadd_wch(r, c, &cc);
+            mvadd_wch(top + r, left + c, &cc);
         }
     uint8_t row, col, start, end;
     CursorState(&row, &col, &start, &end);
@@ -142,11 +151,79 @@ void Draw() {
         curs_set(0);
     } else {
         // A shape over most of the cell is a block cursor.
-        int lines = term.mono ? 14 : 8;
-        curs_set((end & 0x1F) - (start & 0x1F) + 1 > lines / 2 ? 2 : 1);
+        int cellLines = term.mono ? 14 : 8;
+        curs_set((end & 0x1F) - (start & 0x1F) + 1 > cellLines / 2 ? 2 : 1);
     }
-    move(row < Rows ? row : Rows - 1, col < Cols ? col : Cols - 1);
+    move(top + (row < Rows ? row : Rows - 1), left + (col < Cols ? col : Cols - 1));
     refresh();
+}
+
+// Once ncurses has left the screen: terminfo strings go to standard output
+// with the text around them.
+int PutOut(int c) {
+    return std::putchar(c);
+}
+
+void Put(const char* capability) {
+    if (capability && capability != reinterpret_cast<char*>(-1)) tputs(capability, 1, PutOut);
+}
+
+// The terminal's own sequences for a rendition, from plain.
+void PutRendition(attr_t attrs, short pair) {
+    Put(exit_attribute_mode);
+    if (attrs & A_BOLD) Put(enter_bold_mode);
+    if (attrs & A_BLINK) Put(enter_blink_mode);
+    if (attrs & A_REVERSE) Put(enter_reverse_mode);
+    if (attrs & A_UNDERLINE) Put(enter_underline_mode);
+    if (attrs & A_INVIS) Put(enter_secure_mode);
+    if (!term.colour || term.mono) return;
+    short fg, bg;
+    if (pair_content(pair, &fg, &bg) != OK) return;
+    if (set_a_foreground) Put(tiparm(set_a_foreground, fg));
+    if (set_a_background) Put(tiparm(set_a_background, bg));
+}
+
+// A row ends as blank as any: blanks on a black background.
+bool BlankRow(const uint8_t* row) {
+    for (int c = 0; c < Cols; ++c) {
+        uint8_t ch = row[c * 2];
+        if ((ch != ' ' && ch != 0 && ch != 0xFF) || (row[c * 2 + 1] & 0x70)) return false;
+    }
+    return true;
+}
+
+// After the screen has gone: the final screen in its colours, up to its last
+// row that shows anything or up to the cursor's row, where the command
+// interpreter takes over; there, the keys left for it as the text they type.
+void PrintFinalScreen() {
+    const uint8_t* v = VideoMemory();
+    uint8_t row, col, start, end;
+    CursorState(&row, &col, &start, &end);
+    int last = row < Rows ? row - 1 : Rows - 1;
+    for (int r = last + 1; r < Rows; ++r)
+        if (!BlankRow(v + r * 160)) last = r;
+    std::string indent(static_cast<size_t>(term.left), ' ');
+    for (int r = 0; r <= last; ++r) {
+        std::fputs(indent.c_str(), stdout);
+        attr_t was = A_NORMAL;
+        short wasPair = -1; // none yet
+        for (int c = 0; c < Cols; ++c) {
+            const uint8_t* cell = v + r * 160 + c * 2;
+            attr_t attrs;
+            short pair;
+            Rendition(cell[1], &attrs, &pair);
+            if (attrs != was || pair != wasPair) PutRendition(attrs, pair);
+            was = attrs;
+            wasPair = pair;
+            std::fputs(Cp437ToUtf8(cell[0]).c_str(), stdout);
+        }
+        Put(exit_attribute_mode);
+        Put(orig_pair);
+        std::fputc('\n', stdout);
+    }
+    std::string typed = TypedText(RingContents());
+    if (!typed.empty()) std::fputs((indent + typed).c_str(), stdout);
+    std::fflush(stdout);
 }
 
 // Reads what the terminal has sent, waiting up to timeoutMs (-1: for ever)
@@ -180,6 +257,9 @@ void TypeInput(bool more, bool hold = false) {
     }
 }
 
+const char AskFor[] = "run tw-150 in a terminal such as xterm, tmux or the Linux console "
+                      "(TERM=xterm-256color, say), or headless with --keys";
+
 } // namespace
 
 bool TerminalFrontEnd::Start(bool mono, std::string* error) {
@@ -195,12 +275,31 @@ bool TerminalFrontEnd::Start(bool mono, std::string* error) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);
     const char* type = std::getenv("TERM");
+    std::string name = type && *type ? type : "(none)";
+    // The screen needs a terminal that can move its cursor anywhere; on a
+    // dumb one nothing would show while the program waits.
+    int status = 0;
+    if (setupterm(type, STDOUT_FILENO, &status) != OK) {
+        *error = "the terminal type TERM=" + name + " is unknown to terminfo; " + AskFor;
+        return false;
+    }
+    const char* cup = tigetstr("cup");
+    bool addressable =
+        cup && cup != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
+    del_curterm(cur_term);
+    if (!addressable) {
+        *error = "the terminal TERM=" + name +
+                 " cannot move the cursor, which the installer's screen needs; " + AskFor;
+        return false;
+    }
     screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
-        *error = std::string("cannot drive a terminal of type ") + (type ? type : "(none)");
+        *error = "cannot drive a terminal of type " + name + "; " + AskFor;
         return false;
     }
     set_term(screen);
+    const char* smcup = tigetstr("smcup");
+    term.ownScreen = smcup && smcup != reinterpret_cast<char*>(-1) && *smcup;
     raw();
     noecho();
     nonl();
@@ -219,32 +318,25 @@ void TerminalFrontEnd::Stop() {
     Draw();
     term.active = false;
     endwin();
+    // A terminal without a screen of ncurses' own still shows the final
+    // screen; only the keys go below it.
+    if (term.ownScreen) {
+        PrintFinalScreen();
+    } else {
+        std::fputs(TypedText(RingContents()).c_str(), stdout);
+        std::fflush(stdout);
+    }
     delscreen(screen);
     screen = nullptr;
-    // The final screen stays readable in the terminal, then the keys left
-    // for the command interpreter as it would show them.
-    const uint8_t* v = VideoMemory();
-    std::string text, blankRows;
-    int nextRow = 0; // the row the next line of text lands on
-    for (int r = 0; r < Rows; ++r) {
-        std::string row;
-        for (int c = 0; c < Cols; ++c) row += Cp437ToUtf8(v[r * 160 + c * 2]);
-        while (!row.empty() && row.back() == ' ') row.pop_back();
-        if (row.empty()) {
-            blankRows += "\n"; // shown only when a row with text follows
-        } else {
-            text += blankRows + row + "\n";
-            blankRows.clear();
-            nextRow = r + 1;
-        }
-    }
-    // The command interpreter takes over at the cursor's row.
-    uint8_t row, col, start, end;
-    CursorState(&row, &col, &start, &end);
-    for (; nextRow < row; ++nextRow) text += "\n";
-    text += TypedText(RingContents());
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+}
+
+std::string KeysLeftNote(const std::vector<uint16_t>& words) {
+    if (words.empty()) return "";
+    if (TypedText(words).rfind("TW\n", 0) == 0 && words.size() == 3)
+        return "tw-150: TW and Enter wait in the keyboard buffer: the start command that the\n"
+               "tw-150: installer types for the command interpreter after a fresh installation\n";
+    return "tw-150: keys left in the keyboard buffer for the command interpreter: " +
+           KeysNotation(words) + "\n";
 }
 
 void TerminalFrontEnd::Refresh() {

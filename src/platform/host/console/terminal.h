@@ -34,15 +34,21 @@ TerminalKey DecodeTerminalKey(const std::string& input, bool more);
 // character leave nothing.
 std::string TypedText(const std::vector<uint16_t>& words);
 
+// What the runner says about keys left in the keyboard ring once the program
+// has ended in the terminal: a line naming them, and after a fresh
+// installation what they are; "" for none.
+std::string KeysLeftNote(const std::vector<uint16_t>& words);
+
 // Runs the screen and keyboard of the machine in the terminal while it is
 // the key source; mono shows attributes as a monochrome display does. Start
-// fails (with a reason) when standard input or output is not a terminal.
-// TypeKey returns false when the terminal is gone.
+// fails (with a reason) when standard input or output is not a terminal or
+// the terminal cannot move its cursor (TERM=dumb). TypeKey returns false
+// when the terminal is gone.
 class TerminalFrontEnd : public KeySource {
   public:
     bool Start(bool mono, std::string* error);
-    // Restores the terminal, prints the final screen as plain text and the
-    // keys left in the ring as the text they would type.
+    // Restores the terminal and leaves the final screen in it, in its
+    // colours, then the keys left in the ring as the text they would type.
     void Stop();
     bool TypeKey() override;
     void Busy() override;

@@ -9,6 +9,11 @@
 namespace host {
 namespace {
 
+// The BIOS's copy of the mode control register (0040:0065) after it set
+// mode 3 or 7: text, video on, bit 5 set: attribute bit 7 blinks.
+constexpr uint16_t BdaModeControl = 0x65;
+constexpr uint8_t ModeControlText = 0x29, ModeControlBlink = 0x20;
+
 struct Bios {
     bool mono = false;
     uint8_t video[4000] = {};
@@ -59,6 +64,15 @@ void ResetBios(bool mono) {
     SetBda16(BdaKeyTail, BdaKeyRingStart);
     SetBda16(BdaKeyBufferStart, BdaKeyRingStart);
     SetBda16(BdaKeyBufferEnd, BdaKeyRingEnd);
+    bios.bda[BdaModeControl] = ModeControlText;
+}
+
+bool MonoDisplay() {
+    return bios.mono;
+}
+
+bool BlinkEnabled() {
+    return bios.bda[BdaModeControl] & ModeControlBlink;
 }
 
 const uint8_t* VideoMemory() {

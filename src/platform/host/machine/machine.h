@@ -4,6 +4,7 @@
 // service (4B00h) stands with the programs it runs (programs/exec.cpp).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,18 @@ void SetCommandTail(const std::string& tail);
 void SetProgramPath(const std::string& dosPath); // "" = none (DOS before 3.0)
 void SetEnv(const std::string& name, const std::string& value);
 std::string GetEnv(const std::string& name, bool* present = nullptr);
-// Headless runs also copy the console output to standard output as UTF-8
-// text (line ends as "\n"; bell and backspace leave nothing). Off after
-// ResetProcess.
-void CopyConsoleToStdout(bool on);
+// Copies the console output to a file as UTF-8 text (line ends as "\n";
+// bell and backspace leave nothing); nullptr, as after ResetProcess, copies
+// nothing.
+void CopyConsoleTo(std::FILE* file);
 
 // ---- BIOS, video and keyboard (bios.cpp) ---------------------------------
 
-void ResetBios(bool mono);    // equipment word, mode 3 or 7, blank screen
+void ResetBios(bool mono); // equipment word, mode 3 or 7, blank screen
+bool MonoDisplay();        // mode 7 on a monochrome adapter
+// Whether attribute bit 7 blinks the character (as the BIOS leaves it after
+// a mode set) rather than brightening the background.
+bool BlinkEnabled();
 const uint8_t* VideoMemory(); // 4,000 bytes: 80 x 25 cells of char, attribute
 uint8_t* VideoMemoryMutable();
 void CursorState(uint8_t* row, uint8_t* col, uint8_t* start, uint8_t* end);

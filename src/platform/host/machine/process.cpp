@@ -1,6 +1,5 @@
 // The process of the virtual machine: command tail, environment, program
-// path, exit, the header buffer and the copy of the console on standard
-// output.
+// path, exit, the header buffer and the copy of the console output.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -18,7 +17,7 @@ struct Process {
     std::string tail;
     std::string programPath;
     std::vector<std::pair<std::string, std::string>> env; // in the order set
-    bool copyConsole = false;
+    std::FILE* consoleCopy = nullptr;
 };
 Process process;
 uint8_t farBuffer[FarBufferSize];
@@ -71,8 +70,8 @@ std::vector<std::string> EnvironmentStrings() {
     return out;
 }
 
-void CopyConsoleToStdout(bool on) {
-    process.copyConsole = on;
+void CopyConsoleTo(std::FILE* file) {
+    process.consoleCopy = file;
 }
 
 void ResetDevices(bool mono) {
@@ -125,11 +124,12 @@ int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count) {
 // Console output as text: line ends become "\n"; the bell and backspace,
 // which only act on the screen, leave nothing.
 void ConsoleTap(uint8_t ch) {
-    if (!process.copyConsole || ch == '\r' || ch == 7 || ch == 8) return;
+    std::FILE* f = process.consoleCopy;
+    if (!f || ch == '\r' || ch == 7 || ch == 8) return;
     if (ch == '\n') {
-        std::fputc('\n', stdout);
+        std::fputc('\n', f);
         return;
     }
     std::string s = host::Cp437ToUtf8(ch);
-    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fwrite(s.data(), 1, s.size(), f);
 }
