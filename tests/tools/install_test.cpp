@@ -71,9 +71,9 @@ std::string FirstExample(const std::string& source) {
 
 TEST_F(Installed, ProgramsRunFromThePrefix) {
     std::string out, err;
-    // TODO: tw-150 --version, once tw-150 has it (with mkrelease below).
-    EXPECT_EQ(Run(Quote(Bin("tw-150")) + " --help", &out, &err), 0) << err;
-    EXPECT_EQ(out.rfind("usage: tw-150", 0), 0u) << out;
+    // TODO: mkrelease --version, once mkrelease has it.
+    EXPECT_EQ(Run(Quote(Bin("tw-150")) + " --version", &out, &err), 0) << err;
+    EXPECT_EQ(out, "tw-150 " TW_VERSION "\n");
     EXPECT_EQ(Run(Quote(Bin("signzip")) + " --version", &out, &err), 0) << err;
     EXPECT_EQ(out, "signzip " TW_VERSION "\n");
 
