@@ -114,9 +114,7 @@ void CountReplacedBytes() {
 
 bool OwnFileName(char* name) {
     PString path;
-    if (!DosProgramPath(path)) return false;
-    PStrToAsciiz(path, name);
-    return true;
+    return DosProgramPath(path) && PStrToDosPath(path, "", name);
 }
 
 void ReadReleaseImageSize() {
