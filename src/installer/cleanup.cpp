@@ -22,11 +22,8 @@ void DeleteMatching(const char* pattern) {
     DosFindRecord rec;
     for (int16_t r = Int21FindFirst(pattern, DosAttrReadOnly | DosAttrArchive, &rec); r >= 0;
          r = Int21FindNext(&rec)) {
-        PString full;
         char name[256];
-        PStrCopy(full, dir);
-        PStrAppendLit(full, rec.name);
-        PStrToAsciiz(full, name);
+        if (!PStrToDosPath(dir, rec.name, name)) continue;
         if (rec.attr & DosAttrReadOnly) Int21SetAttr(name, 0);
         Int21Delete(name);
     }

@@ -81,8 +81,7 @@ static void ReleaseArchivePage() {
         PStrAppendChar(path, '\\');
         PStrAppend(path, name);
         char pathz[256];
-        PStrToAsciiz(path, pathz);
-        if (Int21FindFirst(pathz, DosAttrArchive, &found) < 0) {
+        if (!PStrToDosPath(path, "", pathz) || Int21FindFirst(pathz, DosAttrArchive, &found) < 0) {
             ShowPathError(path, " not found!");
             key = 0;
         } else {

@@ -11,12 +11,11 @@
 #include "screen/frames.h"
 #include "screen/keys.h"
 
+// The test file is named by the whole directory text or not at all: a path
+// cut short would create, truncate and delete another file.
 bool DirectoryWritable(const PString& dir) {
-    PString path;
-    PStrCopy(path, dir);
-    PStrAppendLit(path, "\\TE$T.$$$");
     char name[256];
-    PStrToAsciiz(path, name);
+    if (!PStrToDosPath(dir, "\\TE$T.$$$", name)) return false;
     int16_t h = DosCreate(name);
     if (h < 0) return false;
     DosClose(h);
@@ -25,38 +24,41 @@ bool DirectoryWritable(const PString& dir) {
 }
 
 // Selects the drive the directory names, then changes to the directory
-// unless it is only the drive. Failures are ignored.
-static void EnterDirectory(const PString& dir) {
+// unless it is only the drive. False when the directory did not become the
+// current one; an empty text changes nothing and is no failure.
+static bool EnterDirectory(const PString& dir) {
+    char name[256];
+    if (!PStrToDosPath(dir, "", name)) return false;
     if (dir.len >= 2 && dir.text[1] == ':') {
         uint8_t drive = static_cast<uint8_t>(dir.text[0] - 'A');
         Int21SelectDrive(drive);
-        if (Int21CurrentDrive() != drive) return;
-        if (dir.len == 2) return;
+        if (Int21CurrentDrive() != drive) return false;
+        if (dir.len == 2) return true;
     }
-    if (!dir.len) return;
-    char name[256];
-    PStrToAsciiz(dir, name);
-    Int21ChangeDir(name);
+    return !dir.len || Int21ChangeDir(name) >= 0;
 }
 
-// F10: on a directory that cannot be written, key becomes 0 and the page
-// stays.
+static void CannotBeCreated(uint8_t& key) {
+    ShowPathError(InstallDirectory, " cannot be created");
+    key = 0;
+}
+
+// F10: on a directory that cannot be written, or that cannot be entered,
+// key becomes 0 and the page stays: the installation goes nowhere else.
 static void Confirm(uint8_t& key) {
     if (!DirectoryWritable(InstallDirectory)) {
         char name[256];
-        PStrToAsciiz(InstallDirectory, name);
-        Int21MakeDir(name);
+        if (PStrToDosPath(InstallDirectory, "", name)) Int21MakeDir(name);
         if (DirectoryWritable(InstallDirectory)) {
             PString blank;
             blank.len = 0;
             ShowErrorRow(blank);
         } else {
-            ShowPathError(InstallDirectory, " cannot be created");
-            key = 0;
+            CannotBeCreated(key);
         }
     }
     SaveRememberedDirectories();
-    EnterDirectory(InstallDirectory);
+    if (!EnterDirectory(InstallDirectory) && key) CannotBeCreated(key);
     CountReplacedBytes();
     ReadReleaseImageSize();
     SpaceCheck(true);

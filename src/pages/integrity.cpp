@@ -63,11 +63,11 @@ static bool ArchivePasses(const char* archiveName, int32_t size) {
     if (size < SignatureOffsetFromEnd) return false;
     // ReleaseDirectory + "\" + the name, as ASCIIZ.
     char* text = reinterpret_cast<char*>(ChunkBuffer);
-    uint16_t n = 0;
-    for (uint8_t i = 0; i < ReleaseDirectory.len; ++i) text[n++] = ReleaseDirectory.text[i];
-    text[n++] = '\\';
-    while (*archiveName) text[n++] = *archiveName++;
-    text[n] = 0;
+    if (!PStrToDosPath(ReleaseDirectory, "\\", text)) return false;
+    char* end = text;
+    while (*end) ++end;
+    while ((*end++ = *archiveName++) != 0) {
+    }
 
     int16_t handle = DosOpen(text, DosOpenReadOnly | DosShareDenyNone);
     if (handle <= 0) return false;

@@ -15,8 +15,7 @@ static void RunCommand(const PString& tail) {
     PString comspec;
     DosGetEnv("COMSPEC", comspec);
     char program[256];
-    PStrToAsciiz(comspec, program);
-    Int21Exec(program, tail);
+    if (PStrToDosPath(comspec, "", program)) Int21Exec(program, tail);
 }
 
 void BackupConfiguration(const char* archiveName, const char* patterns) {

@@ -34,7 +34,17 @@ bool PStrEqualLit(const PString& s, const char* literal) {
     return i == s.len;
 }
 
-void PStrToAsciiz(const PString& s, char* out) {
-    for (uint16_t i = 0; i < s.len; ++i) out[i] = s.text[i];
-    out[s.len] = 0;
+bool PStrToDosPath(const PString& s, const char* tail, char* out) {
+    uint16_t n = 0;
+    bool whole = true;
+    for (; whole && n < s.len; ++n) {
+        whole = static_cast<uint8_t>(s.text[n]) >= ' ';
+        out[n] = s.text[n];
+    }
+    for (; whole && *tail; ++tail) {
+        whole = n < 255;
+        out[n++] = *tail;
+    }
+    out[whole ? n : 0] = 0;
+    return whole;
 }

@@ -19,5 +19,9 @@ void PStrAppend(PString& s, const PString& tail);
 void PStrAppendLit(PString& s, const char* literal);
 void PStrAppendChar(PString& s, char c);
 bool PStrEqualLit(const PString& s, const char* literal);
-// Writes s followed by a NUL into out, which must hold 256 bytes.
-void PStrToAsciiz(const PString& s, char* out);
+// Writes s, then tail (ASCIIZ), then a NUL into out, which must hold 256
+// bytes: the DOS path they name together. False, with out empty, when s
+// holds a character below the blank (DOS ends a name at a NUL, and no DOS
+// name holds the others) or the path is longer than 255 characters: a path
+// cut short would name another file.
+bool PStrToDosPath(const PString& s, const char* tail, char* out);

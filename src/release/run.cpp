@@ -78,17 +78,17 @@ void LoadRememberedDirectories() {
     DosClose(insHandle);
 }
 
-static void WriteLine(int16_t h, const PString& s) {
-    DosWrite(h, s.len, s.text);
-    DosWrite(h, 2, "\r\n");
+static bool WriteLine(int16_t h, const PString& s) {
+    return DosWrite(h, s.len, s.text) == s.len && DosWrite(h, 2, "\r\n") == 2;
 }
 
+// A file that was not written whole is deleted: part of a line would be
+// read back as another directory.
 void SaveRememberedDirectories() {
     int16_t h = DosCreate(RememberedName);
     if (h < 0) return;
-    WriteLine(h, ReleaseDirectory);
-    WriteLine(h, InstallDirectory);
-    DosClose(h);
+    bool whole = WriteLine(h, ReleaseDirectory) && WriteLine(h, InstallDirectory);
+    if (Int21Close(h) < 0 || !whole) Int21Delete(RememberedName);
 }
 
 void ForEachName(const char* list, void (*action)(const char*)) {
@@ -114,9 +114,7 @@ void CountReplacedBytes() {
 
 bool OwnFileName(char* name) {
     PString path;
-    if (!DosProgramPath(path)) return false;
-    PStrToAsciiz(path, name);
-    return true;
+    return DosProgramPath(path) && PStrToDosPath(path, "", name);
 }
 
 void ReadReleaseImageSize() {

@@ -69,8 +69,19 @@ void FillGauge(uint8_t n) {
 }
 
 uint8_t GaugeCells(int32_t total, int32_t remaining) {
-    if (!total) return 0;
-    // Wraps like the 32-bit arithmetic it stands for, instead of overflowing.
-    uint32_t done = static_cast<uint32_t>(total) - static_cast<uint32_t>(remaining);
-    return static_cast<uint8_t>(static_cast<int32_t>(done * 57u) / total);
+    if (total <= 0 || remaining >= total) return 0;
+    if (remaining <= 0) return 57;
+    // (total - remaining) x 57 div total without the product, which runs
+    // over 32 bits for images over 37 MB: 57 additions of the done part,
+    // each time the sum passes total one more cell.
+    uint32_t done = static_cast<uint32_t>(total - remaining), sum = 0;
+    uint8_t cells = 0;
+    for (uint8_t k = 0; k < 57; ++k) {
+        sum += done; // below 2 x total: no carry
+        if (sum >= static_cast<uint32_t>(total)) {
+            sum -= static_cast<uint32_t>(total);
+            ++cells;
+        }
+    }
+    return cells;
 }

@@ -13,5 +13,6 @@ void StatusLine(const char* s);
 void PageFrame(const char* title);
 void ProgressGauge(const char* title);
 void FillGauge(uint8_t n);
-// n = (total - remaining) * 57 div total, in signed 32-bit arithmetic.
+// n = (total - remaining) * 57 div total, held to 0 ... 57, for any total
+// up to 0x7FFFFFFF.
 uint8_t GaugeCells(int32_t total, int32_t remaining);

@@ -299,6 +299,22 @@ TEST_F(DosboxScenario, AnUpgradeRunsTheExportAndTheArchiverThroughComspec) {
     EXPECT_TRUE(out.dos.ring.empty());
 }
 
+TEST_F(DosboxScenario, ARememberedDirectoryWithANulInstallsNowhere) {
+    Release();
+    // DOS would read the directory only up to the NUL: C:\TW, a user's file.
+    Both("DL/TARNWICK.INS", std::string("C:\\DL\r\nC:\\TW\0X\r\n", 16));
+    Both("TW", "a file of the user's");
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}{Esc}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    ASSERT_FALSE(out.dos.waitScreens.empty());
+    EXPECT_EQ(Text(out.dos.waitScreens.back(), 21, 5, 31),
+              std::string("ERROR: \"C:\\TW\0X\" cannot be created", 31));
+    EXPECT_EQ(ReadFile(c / "TW"), "a file of the user's");
+    EXPECT_TRUE(fs::exists(c / "DL" / "TW-150.EXE"));
+    EXPECT_FALSE(fs::exists(c / "DL" / "TW.EXE"));
+}
+
 TEST_F(DosboxScenario, TheIntegrityTestPassesOnTheSignedArchive) {
     Release();
     Both("DL/TW-150.ZIP", ReadFile(releases / "TW-150.ZIP"));

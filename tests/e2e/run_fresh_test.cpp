@@ -100,6 +100,25 @@ TEST_F(FreshRun, StartedFromTheInstallationDirectoryItDeletesItsOwnFile) {
     EXPECT_EQ(run.screen.keys, "TW{Enter}");
 }
 
+// A remembered directory that DOS would read only up to its NUL, C:\TW, is
+// the name of a user's file: F10 shows the error and installs nothing, the
+// user's file and the installer's own stay.
+TEST_F(FreshRun, ARememberedDirectoryWithANulInstallsNowhere) {
+    const std::string remembered = std::string("C:\\DL\r\nC:\\TW\0X\r\n", 16);
+    WriteFile(C() + "/DL/TARNWICK.INS", remembered);
+    WriteFile(C() + "/TW", std::string("a file of the user's"));
+    std::string image = ReadFile(C() + "/DL/TW-150.EXE");
+    TwRun run = Run("C:\\DL", " AGREE{Enter}{Esc}{F10}{Esc}");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.screen.rows[0].substr(0, 32), "Tarnwick installation cancelled.");
+    EXPECT_EQ(ReadFile(C() + "/TW"), "a file of the user's");
+    EXPECT_EQ(Names(), (std::set<std::string>{"DL", "TW"}));
+    EXPECT_EQ(Names("DL"), (std::set<std::string>{"TARNWICK.INS", "TW-150.EXE"}));
+    EXPECT_EQ(ReadFile(C() + "/DL/TW-150.EXE"), image);
+    EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), remembered);
+    EXPECT_EQ(run.screen.keys, "");
+}
+
 TEST_F(FreshRun, NodelistAutIsRenamedOrNotedOrLeftAlone) {
     const std::string oldList = "old node list", newList = "new node list";
     struct Case {

@@ -1,6 +1,9 @@
 // Free space on the virtual machine (36h): the host's, never more than DOS
-// can report, or the room a run was given, less what it has written since.
+// can report, or the room a run was given, less the net growth of what its
+// files hold since.
 #include <sys/statvfs.h>
+
+#include <filesystem>
 
 #include "host/dos_helpers.h"
 #include "platform/host/machine/machine.h"
@@ -48,7 +51,11 @@ TEST_F(DosSpace, TheRoomGivenIsReportedExactlyWhereDosCanSayIt) {
     }
 }
 
-TEST_F(DosSpace, WritesUseUpTheRoomAndStopAtItsEnd) {
+// As on a disk: writes past the end of a file take room and stop where it
+// ends; overwriting takes none; truncating and deleting give bytes back,
+// also bytes of files that were there before the limit was given.
+TEST_F(DosSpace, TheRoomIsTheLimitLessTheNetGrowthOfTheFiles) {
+    WriteHostFile("OLD.DAT", std::string(4000, 'o'));
     host::SetFreeLimit('C', 10000);
     int16_t h = Int21Create("BIG.DAT", DosAttrArchive);
     ASSERT_GE(h, 0);
@@ -58,10 +65,39 @@ TEST_F(DosSpace, WritesUseUpTheRoomAndStopAtItsEnd) {
     EXPECT_EQ(Int21Write(h, block.data(), 8000), 7000) << "cut short as on a full disk";
     EXPECT_EQ(Bytes(Query()), 0u);
     EXPECT_EQ(Int21Write(h, block.data(), 1), 0);
+    ASSERT_EQ(Int21Seek(h, 0, 0), 0);
+    EXPECT_EQ(Int21Write(h, block.data(), 5000), 5000) << "over bytes the file holds";
+    ASSERT_EQ(Int21Seek(h, 4000, 0), 4000);
+    EXPECT_EQ(Int21Write(h, block.data(), 0), 0) << "the length set to the file pointer";
+    EXPECT_EQ(Bytes(Query()), 6000u);
+    ASSERT_EQ(Int21Seek(h, 9000, 0), 9000);
+    EXPECT_EQ(Int21Write(h, block.data(), 2000), 1000) << "the gap behind the end takes room too";
+    EXPECT_EQ(Bytes(Query()), 0u);
     Int21Close(h);
     EXPECT_EQ(ReadHostFile("BIG.DAT").size(), 10000u);
-    EXPECT_EQ(Int21Delete("BIG.DAT"), 0);
-    EXPECT_EQ(Bytes(Query()), 0u) << "the room counts what was written, not what is left";
+    h = Int21Create("BIG.DAT", DosAttrArchive);
+    EXPECT_EQ(Bytes(Query()), 10000u) << "made again: truncated";
+    Int21Close(h);
+    EXPECT_EQ(Int21Delete("OLD.DAT"), 0);
+    EXPECT_EQ(Bytes(Query()), 14000u) << "a file from before the limit";
+
+    // A program that writes host files itself: its net growth is charged
+    // afterwards, its own DOS writes only once, its deletes give room back.
+    WriteHostFile("GONE.DAT", std::string(1000, 'g')); // behind the machine's back
+    host::DriveUsage before = host::LimitedDriveUsage();
+    h = Int21Create("LOG.DAT", DosAttrArchive);
+    EXPECT_EQ(Int21Write(h, block.data(), 500), 500);
+    Int21Close(h);
+    WriteHostFile("NEW.DAT", std::string(3000, 'n'));
+    std::filesystem::remove(HostFile("GONE.DAT"));
+    host::ChargeDriveGrowth(before);
+    EXPECT_EQ(Bytes(Query()), 14000u - 500 - 3000 + 1000);
+    EXPECT_EQ(host::DriveGrowth('C'), -4000 + 500 + 3000 - 1000);
+    WriteHostFile("HUGE.DAT", std::string(20000, 'h'));
+    before = host::LimitedDriveUsage();
+    std::filesystem::resize_file(HostFile("HUGE.DAT"), 40000);
+    host::ChargeDriveGrowth(before);
+    EXPECT_EQ(Bytes(Query()), 0u) << "filled past its room";
 }
 
 TEST_F(DosSpace, TheRoomOfOneDriveIsItsOwn) {

@@ -148,4 +148,23 @@ TEST_F(ReleaseTest, GaugeFillsWithTheBytesWrittenAndEndsFull) {
         EXPECT_EQ(video[(15 * 80 + c) * 2], 'a' + c % 26) << "characters stay, column " << c;
 }
 
+TEST_F(ReleaseTest, TheGaugeOfAReleaseOverTwoGigabytesStaysOnTheRuler) {
+    relimage::Files files = Files({{1, 5000}});
+    Open(relimage::Build(relimage::DefaultStub(), files, 17));
+    std::string before(reinterpret_cast<const char*>(host::VideoMemory()), 4000);
+    // As the counters stand for a header that states 0x7FFFFFF0 bytes, a
+    // little over half of them written.
+    ProgressTotal = 0x7FFFFFF0;
+    ProgressRemaining = 0x3FFFFFF0;
+    ASSERT_TRUE(ExtractEntry(1));
+    EXPECT_EQ(InverseCells(), 28);
+    std::string after(reinterpret_cast<const char*>(host::VideoMemory()), 4000);
+    for (int n = 0; n < 4000; ++n) {
+        bool filled = n / 160 == 15 && n % 2 == 1 && n % 160 / 2 >= 12 && n % 160 / 2 < 40;
+        if (!filled) {
+            EXPECT_EQ(after[n], before[n]) << "row " << n / 160 << " column " << n % 160 / 2;
+        }
+    }
+}
+
 } // namespace

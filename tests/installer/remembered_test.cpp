@@ -101,6 +101,29 @@ TEST_F(RememberedTest, SaveWritesTwoLinesIntoTheCurrentDirectory) {
     EXPECT_EQ(ReadHostFile("TW/TARNWICK.INS"), "C:\\DL\r\n\r\n");
 }
 
+// A disk that fills up while the file is written: what is left is no file
+// at all, so that the next run starts from the defaults.
+TEST_F(RememberedTest, AFileThatCannotBeWrittenWholeIsDeleted) {
+    const std::string whole = "C:\\DL\r\nC:\\TW\r\n";
+    for (size_t room = 0; room <= whole.size(); ++room) {
+        SCOPED_TRACE(room);
+        std::filesystem::remove(HostFile(Ins()));
+        host::SetFreeLimit('C', room);
+        ReleaseDirectory = P("C:\\DL");
+        InstallDirectory = P("C:\\TW");
+        SaveRememberedDirectories();
+        bool fits = room == whole.size();
+        EXPECT_EQ(HostFileExists(Ins()), fits);
+        if (fits) {
+            EXPECT_EQ(ReadHostFile(Ins()), whole);
+        }
+        DefaultDirectories();
+        LoadRememberedDirectories();
+        EXPECT_EQ(S(ReleaseDirectory), fits ? "C:\\DL" : "C:\\");
+        EXPECT_EQ(S(InstallDirectory), fits ? "C:\\TW" : "");
+    }
+}
+
 TEST_F(RememberedTest, SaveOverReadOnlyFileFailsSilently) {
     WriteHostFile(Ins(), "old\r\n");
     MakeHostFileReadOnly(Ins());

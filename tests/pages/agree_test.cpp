@@ -185,6 +185,10 @@ TEST_F(AgreeTest, F10SearchesTheArchive) {
         {"root, missing", "C:\\", [] {}, "C:\\TW-150.ZIP"},
         {"empty: the current drive's root", "", [this] { WriteHostFile("TW-150.ZIP", "zip"); }, ""},
         {"empty, missing", "", [] {}, "\\TW-150.ZIP"},
+        // DOS would read the path only up to the NUL: the archive itself.
+        {"a NUL after the archive's path", std::string("C:\\DL\\TW-150.ZIP\0", 17),
+         [this] { WriteHostFile("DL/TW-150.ZIP", "zip"); },
+         std::string("C:\\DL\\TW-150.ZIP\0\\TW-150.ZIP", 28)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

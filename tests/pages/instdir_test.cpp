@@ -117,6 +117,68 @@ TEST_F(InstDirTest, F10ConfirmsTheDirectory) {
     }
 }
 
+// A directory text that DOS would read as another path, or that DOS cannot
+// make the current directory: the error row, the page stays, and no file
+// of the user's is touched by the test file.
+TEST_F(InstDirTest, F10NeverInstallsAnywhereButTheConfirmedDirectory) {
+    // A start directory of 53 characters after C:\, so that two more levels
+    // run past the 63 that DOS keeps for a current directory.
+    std::string deep = "C:", deepHost;
+    for (char c = 'A'; c <= 'F'; ++c) {
+        deep += '\\';
+        deep.append(8, c);
+        if (!deepHost.empty()) deepHost += '/';
+        deepHost.append(8, c);
+    }
+    struct Case {
+        const char* name;
+        std::string start, dir;
+        std::function<void()> setup;
+        bool stays;
+    } cases[] = {
+        {"NUL after the name of a user's file", "C:\\DL", std::string("C:\\TW\0X", 7), [] {}, true},
+        {"NUL at the end", "C:\\DL", std::string("C:\\TW\0", 6), [] {}, true},
+        {"a tab", "C:\\DL", "C:\\TW\tX", [] {}, true},
+        {"NUL in a relative directory", "C:\\DL", std::string("NEW\0X", 5), [] {}, true},
+        {"relative, past 63 characters", deep, "SUB12345\\SUB67890",
+         [&] { MakeHostDir(deepHost + "/SUB12345/SUB67890"); }, true},
+        {"relative, within 63 characters", deep, "SUB12345",
+         [&] { MakeHostDir(deepHost + "/SUB12345"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        MakeHostDir("DL");
+        WriteHostFile("TW", "a file of the user's");
+        WriteHostFile("DL/NEW", "another file of the user's");
+        WriteHostFile("DL/TE$T.$$$", "the user's own test file");
+        c.setup();
+        StartIn(c.start);
+        const std::string start = host::CurrentDosDirectory();
+        InstallDirectory = P(c.dir);
+        script.Add({F10});
+        int code = RunPage();
+        Screen s = Screen::Actual();
+        if (c.stays) {
+            EXPECT_EQ(code, -2) << "the page waits again";
+            EXPECT_EQ(s.Chars(21, 5, 72), Fit("ERROR: \"" + c.dir + "\" cannot be created", 72));
+            EXPECT_EQ(s.Attr(21, 5), Highlight);
+            EXPECT_EQ(host::CurrentDosDirectory(), start);
+        } else {
+            EXPECT_EQ(code, -1);
+            EXPECT_EQ(host::CurrentDosDirectory(), start + "\\" + c.dir);
+        }
+        EXPECT_EQ(ReadHostFile("TW"), "a file of the user's");
+        EXPECT_EQ(ReadHostFile("DL/NEW"), "another file of the user's");
+        EXPECT_EQ(ReadHostFile("DL/TE$T.$$$"), "the user's own test file");
+        int testFiles = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+            testFiles += e.path().filename() == "TE$T.$$$";
+        EXPECT_EQ(testFiles, 1) << "the user's own only";
+    }
+}
+
 TEST_F(InstDirTest, OtherEndingKeysOnlyNormaliseAndEscSavesNothing) {
     InstallDirectory = P("C:\\" + std::string(70, 'a'));
     script.Add({Enter});

@@ -131,11 +131,32 @@ TEST_F(FramesTest, GaugeCells) {
         int32_t total, remaining;
         uint8_t cells;
     } cases[] = {
-        {1000, 1000, 0}, {1000, 0, 57}, {1000, 500, 28},  {57, 56, 1},       {58, 57, 0},
-        {0, 0, 0},       {0, 5, 0},     {2000000, 1, 56}, {30000000, 0, 57}, {1, 0, 57},
+        {1000, 1000, 0},
+        {1000, 0, 57},
+        {1000, 500, 28},
+        {57, 56, 1},
+        {58, 57, 0},
+        {0, 0, 0},
+        {0, 5, 0},
+        {2000000, 1, 56},
+        {30000000, 0, 57},
+        {1, 0, 57},
+        // Past 37 MB the product would run over 32 bits.
+        {40000000, 20000000, 28},
+        {0x7FFFFFFF, 1, 56},
+        {0x7FFFFFFF, 0, 57},
+        {0x7FFFFFFF, 0x7FFFFFFE, 0},
+        {0x7FFFFFFF, 0x7FFFFFFF / 57 * 56, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GaugeCells(c.total, c.remaining), c.cells) << c.total << " " << c.remaining;
+    // Every size the header can state: the exact quotient, never past 57.
+    for (int32_t total : {37677064, 37677065, 100000000, 1500000001, 0x7FFFFFFF})
+        for (int32_t step = 0; step <= 1000; ++step) {
+            int32_t remaining = static_cast<int32_t>(int64_t(total) * step / 1000);
+            EXPECT_EQ(GaugeCells(total, remaining), (int64_t(total) - remaining) * 57 / total)
+                << total << " " << remaining;
+        }
 }
 
 } // namespace

@@ -35,7 +35,7 @@ const char Usage[] =
     "                      start directory; \"\" for none, as before DOS 3.0)\n"
     "  --env NAME=VALUE    set an environment variable (repeatable)\n"
     "  --mono              monochrome adapter (video mode 7)\n"
-    "  --free C=BYTES      give drive C exactly BYTES of room for this run\n"
+    "  --free C=BYTES      give drive C BYTES of room for this run (0 to 2147483647)\n"
     "  --keys SCRIPT       run headless with scripted keys (without: in the terminal)\n"
     "  --keys-file FILE    the same, the script read from a file (line ends ignored)\n"
     "  --ahead SCRIPT      keys waiting in the keyboard ring when the program starts\n"
@@ -190,11 +190,18 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError{"--env wants NAME=VALUE, not \"" + value + "\""};
             o.env.emplace_back(value.substr(0, e), value.substr(e + 1)); // SetEnv upper-cases
         } else if (name == "--free") {
+            // Digits only, no sign or blank, at most what signed 32-bit
+            // figures hold.
             auto [d, bytes] = DriveAssignment(name, value);
-            char* end = nullptr;
-            unsigned long long n = std::strtoull(bytes.c_str(), &end, 10);
-            if (bytes.empty() || *end || bytes[0] == '-')
-                throw UsageError{"--free wants LETTER=BYTES, not \"" + value + "\""};
+            uint64_t n = 0;
+            bool plain = !bytes.empty() && bytes.size() <= 10;
+            for (char c : bytes) {
+                plain = plain && c >= '0' && c <= '9';
+                n = n * 10 + static_cast<uint64_t>(c - '0');
+            }
+            if (!plain || n > 2147483647u)
+                throw UsageError{"--free wants LETTER=BYTES (0 to 2147483647), not \"" + value +
+                                 "\""};
             o.free.emplace_back(d, n);
         } else if (name == "--keys") {
             o.headless = true;

@@ -156,12 +156,18 @@ void SetFreeLimit(char letter, uint64_t bytes) {
     if (d < 0) return;
     drives[d].limited = true;
     drives[d].limit = bytes;
-    drives[d].written = 0;
+    drives[d].grown = 0;
 }
 
-std::vector<uint64_t> LimitedDriveUsage() {
-    std::vector<uint64_t> usage(DriveCount, 0);
+int64_t DriveGrowth(char letter) {
+    int d = DriveIndex(letter);
+    return d >= 0 && drives[d].limited ? drives[d].grown : 0;
+}
+
+DriveUsage LimitedDriveUsage() {
+    DriveUsage usage{std::vector<uint64_t>(DriveCount, 0), std::vector<int64_t>(DriveCount, 0)};
     for (int d = 0; d < DriveCount; ++d) {
+        usage.grown[d] = drives[d].grown;
         if (!drives[d].mapped || !drives[d].limited) continue;
         std::error_code ec;
         namespace stdfs = std::filesystem;
@@ -169,16 +175,19 @@ std::vector<uint64_t> LimitedDriveUsage() {
                  it(drives[d].hostRoot, stdfs::directory_options::skip_permission_denied, ec),
              end;
              !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec)) usage[d] += it->file_size(ec);
+            if (it->is_regular_file(ec)) usage.bytes[d] += it->file_size(ec);
         }
     }
     return usage;
 }
 
-void ChargeDriveGrowth(const std::vector<uint64_t>& before) {
-    std::vector<uint64_t> now = LimitedDriveUsage();
-    for (int d = 0; d < DriveCount && d < static_cast<int>(before.size()); ++d)
-        if (now[d] > before[d]) drives[d].written += now[d] - before[d];
+void ChargeDriveGrowth(const DriveUsage& before) {
+    DriveUsage now = LimitedDriveUsage();
+    for (int d = 0; d < DriveCount && d < static_cast<int>(before.bytes.size()); ++d) {
+        if (!drives[d].limited) continue;
+        drives[d].grown = before.grown[d] + static_cast<int64_t>(now.bytes[d]) -
+                          static_cast<int64_t>(before.bytes[d]);
+    }
 }
 
 std::string HostPathOf(const std::string& dosPath) {
@@ -259,7 +268,7 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     statvfs(drives[d].hostRoot.c_str(), &vfs);
     uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
     uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-    if (drives[d].limited) room = RoomFor(d, 0xFFFFFFFFu);
+    if (drives[d].limited) room = RoomLeft(d);
     // 64 sectors of 512 bytes in each of 65,535 clusters: the most DOS tells.
     constexpr uint32_t Most = 64u * 512u * 0xFFFFu;
     uint32_t bytes = room > Most ? Most : static_cast<uint32_t>(room);

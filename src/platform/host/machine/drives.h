@@ -25,8 +25,8 @@ struct Drive {
     std::string hostRoot;     // canonical host directory
     std::vector<DosName> cwd; // current directory from the root
     bool limited = false;     // SetFreeLimit given
-    uint64_t limit = 0;       // room for the run
-    uint64_t written = 0;     // bytes written through handles since
+    uint64_t limit = 0;       // room when it was given
+    int64_t grown = 0;        // net growth since of the bytes its files hold
 };
 
 // The drive of a letter (either case): 0 for A: to 25 for Z:, else -1.
@@ -102,7 +102,10 @@ time_t HostTime(uint16_t time, uint16_t date);
 
 void ResetHandles();
 void ResetSearches();
-// Counts bytes written to a drive against its limit: how many of want fit.
-uint32_t RoomFor(int drive, uint32_t want);
+// The room a drive has left, as on a disk: its limit less the net growth of
+// its files since (0 once they grew past it); UINT64_MAX without a limit.
+uint64_t RoomLeft(int drive);
+// The files of a drive hold delta bytes more (fewer when negative).
+void Grow(int drive, int64_t delta);
 
 } // namespace host::fs

@@ -73,11 +73,16 @@ void ResetHandles() {
     }
 }
 
-uint32_t RoomFor(int drive, uint32_t want) {
-    Drive& d = DriveAt(drive);
-    if (!d.limited) return want;
-    uint64_t left = d.written >= d.limit ? 0 : d.limit - d.written;
-    return want < left ? want : static_cast<uint32_t>(left);
+uint64_t RoomLeft(int drive) {
+    const Drive& d = DriveAt(drive);
+    if (!d.limited) return UINT64_MAX;
+    if (d.grown < 0) return d.limit + static_cast<uint64_t>(-d.grown);
+    uint64_t grown = static_cast<uint64_t>(d.grown);
+    return grown >= d.limit ? 0 : d.limit - grown;
+}
+
+void Grow(int drive, int64_t delta) {
+    DriveAt(drive).grown += delta;
 }
 
 } // namespace host::fs
@@ -99,6 +104,7 @@ int16_t Int21Create(const char* name, uint16_t attr) {
         if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
         path = r.entry.path;
         fd = open(path.c_str(), O_RDWR | O_TRUNC);
+        if (fd >= 0) Grow(r.drive, -static_cast<int64_t>(r.entry.st.st_size));
     } else {
         path = r.hostDir + "/" + DosNameText(r.parts.back());
         fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
@@ -168,14 +174,22 @@ int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     if (!f) return -DosErrInvalidHandle;
     if (f->access == DosOpenReadOnly) return -DosErrAccessDenied;
     MarkArchive(*f);
+    struct stat st;
+    off_t pos = lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || fstat(f->fd, &st) != 0) return -DosErrAccessDenied;
+    uint64_t at = static_cast<uint64_t>(pos), size = static_cast<uint64_t>(st.st_size);
+    // The file may grow to its size plus the room left; bytes up to its
+    // size take none.
+    uint64_t room = RoomLeft(f->drive);
+    uint64_t end = room > UINT64_MAX - size ? UINT64_MAX : size + room;
     if (count == 0) {
         // A write of nothing sets the file's length to the file pointer.
-        off_t pos = lseek(f->fd, 0, SEEK_CUR);
-        if (pos < 0 || ftruncate(f->fd, pos) != 0) return -DosErrAccessDenied;
+        if (at > end || ftruncate(f->fd, pos) != 0) return -DosErrAccessDenied;
+        Grow(f->drive, static_cast<int64_t>(at) - static_cast<int64_t>(size));
         return 0;
     }
     // A full disk takes what fits and reports the shorter count, no error.
-    uint32_t want = RoomFor(f->drive, count);
+    uint32_t want = at >= end ? 0 : end - at < count ? static_cast<uint32_t>(end - at) : count;
     uint32_t done = 0;
     while (done < want) {
         ssize_t n = write(f->fd, static_cast<const char*>(buf) + done, want - done);
@@ -183,7 +197,7 @@ int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
         if (n <= 0) break;
         done += static_cast<uint32_t>(n);
     }
-    DriveAt(f->drive).written += done;
+    if (at + done > size) Grow(f->drive, static_cast<int64_t>(at + done - size));
     return static_cast<int32_t>(done);
 }
 
@@ -247,6 +261,7 @@ int16_t Int21Delete(const char* name) {
     struct stat st;
     bool last = lstat(r.entry.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_nlink <= 1;
     if (unlink(r.entry.path.c_str()) != 0) return HostError(errno);
+    Grow(r.drive, -static_cast<int64_t>(r.entry.st.st_size));
     if (last) ForgetAttrs(st);
     return 0;
 }

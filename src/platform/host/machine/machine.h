@@ -30,20 +30,32 @@ bool MapDrive(char letter, const std::string& hostDir, std::string* error);
 void SetDriveReadOnly(char letter, bool readOnly);
 // Sets the current drive and its current directory from "C:\DL" or "C:\".
 bool SetStart(const std::string& dosPath, std::string* error);
-// Room that drive letter has for this run: the free-space query reports it
-// less what was written since through DOS handles on that drive, and writes
-// past it are cut short. The query (like the host's free space without a
-// limit) can tell a figure only as sectors per cluster x bytes per sector x
-// clusters, each below 65,536, and at most 64 x 512 x 65,535 = 2,147,450,880
-// bytes: a figure that is such a product is told exactly (2,081,908 =
-// 1 x 7,916 x 263), any other as the largest such product below it
-// (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
+// Room that drive letter has for this run, as on a disk with that many
+// bytes free: the limit less the net growth since of what the drive's files
+// hold. A write past the end of a file takes room (and is cut short where
+// there is none left); one over bytes the file holds takes none; a delete
+// or a truncation gives the bytes back. The free-space query (like the
+// host's free space without a limit) can tell a figure only as sectors per
+// cluster x bytes per sector x clusters, each below 65,536, and at most
+// 64 x 512 x 65,535 = 2,147,450,880 bytes: a figure that is such a product
+// is told exactly (2,081,908 = 1 x 7,916 x 263), any other as the largest
+// such product below it (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
+// The net growth of what the files of a limited drive hold since its limit
+// was given (0 for a drive without one).
+int64_t DriveGrowth(char letter);
 // The machine's own archiver and host programs write host files directly,
-// not through DOS handles: the bytes the files of each limited drive hold,
-// taken before such a program runs and charged afterwards by their growth.
-std::vector<uint64_t> LimitedDriveUsage();
-void ChargeDriveGrowth(const std::vector<uint64_t>& before);
+// not through DOS handles: what the files of each limited drive hold is
+// taken before such a program runs, and afterwards the net growth since is
+// charged in place of what DOS handles counted meanwhile (so that nothing
+// counts twice, and what the program deleted gives room back). Such a
+// program is not cut short: a drive it filled past its room has none left.
+struct DriveUsage {
+    std::vector<uint64_t> bytes;
+    std::vector<int64_t> grown;
+};
+DriveUsage LimitedDriveUsage();
+void ChargeDriveGrowth(const DriveUsage& before);
 // The host path of a DOS path (absolute or relative to the current
 // directory): the host file or directory it names, or, when there is none,
 // the host path a file of that name would be created at (its directory's

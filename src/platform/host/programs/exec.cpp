@@ -214,7 +214,7 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     if (attr & (DosAttrDirectory | DosAttrVolume)) return -DosErrAccessDenied;
     host::RefreshScreen();
     host::ProgramIo io;
-    std::vector<uint64_t> usage = host::LimitedDriveUsage();
+    host::DriveUsage usage = host::LimitedDriveUsage();
     auto result = host::RunProgramFile(program, std::string(tail.text, tail.len), io, 0);
     host::ChargeDriveGrowth(usage);
     return result == host::RunResult::Ran ? 0 : -host::DosErrBadFormat;
