@@ -9,6 +9,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/shell.h"
 
 namespace {
@@ -141,6 +142,8 @@ TEST_F(ShellTest, HostProgramOutputGoesOntoTheScreenAtTheCursor) {
 }
 
 TEST_F(ShellTest, SaysBadCommandWhenNothingCanRunEvenWithOutputToNul) {
+    // Without a DOS engine (tw-150 --no-dosbox, or no DOSBox installed): DOS
+    // programs are no more runnable than the rest.
     struct Case {
         const char* file; // C:\TW.EXE, or none
         const char* bytes;
@@ -155,6 +158,7 @@ TEST_F(ShellTest, SaysBadCommandWhenNothingCanRunEvenWithOutputToNul) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
+        host::SetDosEngine("");
         if (c.file) {
             WriteHostFile(c.file, c.bytes);
             chmod(HostFile(c.file).c_str(), c.mode);
@@ -166,7 +170,9 @@ TEST_F(ShellTest, SaysBadCommandWhenNothingCanRunEvenWithOutputToNul) {
 }
 
 TEST_F(ShellTest, CopyOfTheInterpreterIsNotTheInterpreter) {
-    // The machine knows its own programs by identity, not by their bytes.
+    // The machine knows its own programs by identity, not by their bytes. (A
+    // copy is the DOS stub it holds: with no DOS engine nothing runs it.)
+    host::SetDosEngine("");
     EXPECT_EQ(Exec("Z:\\COMMAND.COM", "/c COMMAND >HI.TXT /C ECHO hi"), 0);
     EXPECT_EQ(ReadHostFile("HI.TXT"), "hi\r\n");
     std::ifstream z(host::DriveRoot('Z') + "/COMMAND.COM", std::ios::binary);

@@ -159,26 +159,30 @@ void SetFreeLimit(char letter, uint64_t bytes) {
     drives[d].written = 0;
 }
 
-std::vector<uint64_t> LimitedDriveUsage() {
-    std::vector<uint64_t> usage(DriveCount, 0);
+DriveUsage LimitedDriveUsage() {
+    DriveUsage usage;
     for (int d = 0; d < DriveCount; ++d) {
         if (!drives[d].mapped || !drives[d].limited) continue;
+        usage.written[d] = drives[d].written;
         std::error_code ec;
         namespace stdfs = std::filesystem;
         for (stdfs::recursive_directory_iterator
                  it(drives[d].hostRoot, stdfs::directory_options::skip_permission_denied, ec),
              end;
              !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec)) usage[d] += it->file_size(ec);
+            if (it->is_regular_file(ec)) usage.files[d] += it->file_size(ec);
         }
     }
     return usage;
 }
 
-void ChargeDriveGrowth(const std::vector<uint64_t>& before) {
-    std::vector<uint64_t> now = LimitedDriveUsage();
-    for (int d = 0; d < DriveCount && d < static_cast<int>(before.size()); ++d)
-        if (now[d] > before[d]) drives[d].written += now[d] - before[d];
+void ChargeDriveGrowth(const DriveUsage& before) {
+    DriveUsage now = LimitedDriveUsage();
+    for (int d = 0; d < DriveCount; ++d) {
+        uint64_t counted = now.written[d] - before.written[d];
+        if (now.files[d] > before.files[d] + counted)
+            drives[d].written += now.files[d] - before.files[d] - counted;
+    }
 }
 
 std::string HostPathOf(const std::string& dosPath) {

@@ -38,11 +38,17 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // 1 x 7,916 x 263), any other as the largest such product below it
 // (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
-// The machine's own archiver and host programs write host files directly,
-// not through DOS handles: the bytes the files of each limited drive hold,
-// taken before such a program runs and charged afterwards by their growth.
-std::vector<uint64_t> LimitedDriveUsage();
-void ChargeDriveGrowth(const std::vector<uint64_t>& before);
+// The machine's own archiver, host programs and DOS programs in DOSBox write
+// host files directly, not through DOS handles: the bytes the files of each
+// limited drive hold, taken before such a program runs and charged
+// afterwards by their growth, less what was written through handles
+// meanwhile (which is counted already).
+struct DriveUsage {
+    uint64_t files[26] = {};
+    uint64_t written[26] = {};
+};
+DriveUsage LimitedDriveUsage();
+void ChargeDriveGrowth(const DriveUsage& before);
 // The host path of a DOS path (absolute or relative to the current
 // directory): the host file or directory it names, or, when there is none,
 // the host path a file of that name would be created at (its directory's
