@@ -4,7 +4,8 @@
 // holds the batch file DOSBox runs, the caught standard output and input
 // and the exit code. The batch file lays out the machine's environment and
 // current directory, runs the program with the tail and the redirections,
-// and writes its ERRORLEVEL. The directory is removed afterwards.
+// and writes its ERRORLEVEL. The directory is removed afterwards (kept
+// when TW_DOSBOX_KEEP is set, to see what DOSBox was given).
 #include "platform/host/programs/dosbox.h"
 
 #include <fcntl.h>
@@ -301,7 +302,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
         if (caught && io.out.kind != StdOut::Null && result != DosRun::NoEngine)
             WriteStdOut(io.out, out);
     }
-    if (!std::getenv("TW_DEBUG_KEEP")) std::filesystem::remove_all(dir, ec);
+    if (!std::getenv("TW_DOSBOX_KEEP")) std::filesystem::remove_all(dir, ec);
     return result;
 }
 
