@@ -107,12 +107,16 @@ TEST_F(DosChildTest, ChildGetsTheTailCurrentDirectoryEnvironmentAndDrives) {
 
 TEST_F(DosChildTest, WritesOfTheChildTakeRoomOnALimitedDrive) {
     Put("TW.EXE", "CALLREC.COM");
+    Put("SAY.COM", "SAY.COM");
     constexpr uint32_t room = 4000;
     host::SetFreeLimit('C', room);
-    // CALLREC writes its record into the file the tail names.
+    // CALLREC writes its record into the file the tail names; the output of
+    // SAY reaches its file through a DOS handle, and counts once.
     EXPECT_EQ(Shell("TW EXPORT X.AUT >NUL"), 0);
-    uint32_t written = static_cast<uint32_t>(ReadHostFile("X.AUT").size());
-    ASSERT_GT(written, 0u);
+    EXPECT_EQ(Shell("SAY >OUT.TXT"), 0);
+    uint32_t written =
+        static_cast<uint32_t>(ReadHostFile("X.AUT").size() + ReadHostFile("OUT.TXT").size());
+    ASSERT_GT(written, 21u);
     // What is left is exactly what a DOS write may still fill.
     int16_t h = Int21Create("C:\\FILL.DAT", 0);
     ASSERT_GE(h, 0);

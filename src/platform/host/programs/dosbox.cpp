@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -197,8 +198,8 @@ bool WaitOrStop(pid_t pid) {
     return false;
 }
 
-// Starts the engine with the configuration, away from the terminal, its
-// own messages into a log of the run; -1 when it could not be started.
+// Starts the engine with the configuration, its own messages into a log of
+// the run; -1 when it could not be started.
 pid_t StartEngine(const std::string& binary, const std::string& dir) {
     std::string conf = dir + "/dosbox.conf", log = dir + "/dosbox.log";
     std::vector<std::string> env = EngineEnvironment(dir + "/home");
@@ -218,7 +219,10 @@ pid_t StartEngine(const std::string& binary, const std::string& dir) {
     }
     pid_t pid = fork();
     if (pid == 0) {
+        // A session of its own keeps DOSBox away from the terminal; it ends
+        // with the machine should the machine end first.
         setsid();
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(in, 0);
         dup2(out, 1);
         dup2(out, 2);
