@@ -42,7 +42,7 @@ void BuildRelease(const fs::path& dir, const fs::path& image, size_t bigFile) {
     fs::create_directories(dir);
     for (const ReleaseName& n : ReleaseNames) {
         std::string name(n.text, n.len), data = name + ": a file of the test release\r\n";
-        if (name == "TW.EXE") data = DosboxTest::ReadFile(DosboxTest::Tool("CALLREC.COM"));
+        if (name == "TW.EXE") data = DosboxTest::ReadFile(DosboxTest::Tool("CALLREC.EXE"));
         if (name == "TW01.150") data = Pattern(bigFile, 3);
         DosboxTest::WriteFile(dir / name, data);
     }
@@ -259,7 +259,7 @@ TEST_F(DosboxScenario, AnUpgradeRunsTheExportAndTheArchiverThroughComspec) {
     Both("TW/CONFIG.DSI", "old configuration");
     Both("TW/NODELIST.AUT", "old node list");
     // The old TW: the same DOS program on both platforms.
-    Both("TW/TW.EXE", ReadFile(Tool("CALLREC.COM")));
+    Both("TW/TW.EXE", ReadFile(Tool("CALLREC.EXE")));
     Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 0);

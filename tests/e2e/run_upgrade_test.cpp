@@ -192,13 +192,13 @@ TEST_F(UpgradeRun, ASecondRunRemembersBothDirectoriesAndUpgrades) {
     ExpectCompletionLine(second.screen);
 }
 
-// The old TW.EXE is a DOS program (CALLREC.COM: it records its tail and its
+// The old TW.EXE is a DOS program (CALLREC.EXE: it records its tail and its
 // current directory in D:\CALLS.TXT and writes the record into the file the
 // tail names), run by the machine in DOSBox.
 TEST_F(UpgradeRun, AnOldDosProgramExportsInDosboxAndTheBackupHoldsTheExport) {
     if (host::DosEngineBinary().empty())
         GTEST_SKIP() << "dosbox is not installed (scripts/deps.sh installs it)";
-    WriteFile(C() + "/TW/TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/CALLREC.COM"));
+    WriteFile(C() + "/TW/TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/CALLREC.EXE"));
     Old("MAIN.DSI", "dial script");
     fs::create_directories(dir + "/d");
 

@@ -67,7 +67,7 @@ TEST_F(DosChildTest, ExitCodeReachesIfErrorlevelAndOutputTheScreenAtTheCursor) {
 }
 
 TEST_F(DosChildTest, RedirectionsTakeEffectForTheChild) {
-    Put("BIN/SAY.EXE", "SAY.COM"); // a .COM image under an .EXE name runs as DOS runs it
+    Put("BIN/SAY.COM", "SAY.COM");
     Put("BIN/CAT.COM", "CAT.COM");
     host::SetEnv("PATH", "C:\\BIN");
     WriteHostFile("IN.TXT", "one\r\ntwo\r\n");
@@ -84,7 +84,7 @@ TEST_F(DosChildTest, RedirectionsTakeEffectForTheChild) {
 }
 
 TEST_F(DosChildTest, ChildGetsTheTailCurrentDirectoryEnvironmentAndDrives) {
-    Put("TW/TW.EXE", "CALLREC.COM");
+    Put("TW/TW.EXE", "CALLREC.EXE");
     Put("ENV.COM", "ENV.COM");
     host::SetEnv("TWCFG", "C:\\TW");
     host::SetEnv("PATH", "D:\\;Z:\\");
@@ -106,7 +106,7 @@ TEST_F(DosChildTest, ChildGetsTheTailCurrentDirectoryEnvironmentAndDrives) {
 }
 
 TEST_F(DosChildTest, WritesOfTheChildTakeRoomOnALimitedDrive) {
-    Put("TW.EXE", "CALLREC.COM");
+    Put("TW.EXE", "CALLREC.EXE");
     Put("SAY.COM", "SAY.COM");
     constexpr uint32_t room = 4000;
     host::SetFreeLimit('C', room);
@@ -147,6 +147,29 @@ TEST_F(DosChildTest, WithoutTheEngineADosProgramIsABadCommand) {
         EXPECT_EQ(Row(0), "Bad command or file name") << engine;
         EXPECT_EQ(Row(1), "");
         BiosSetCursorPos(0, 0);
+    }
+}
+
+TEST_F(DosChildTest, OnlyAnMzExecutableOrAFileNamedComIsADosProgram) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* row0; // what the screen shows
+        bool exported;    // X.AUT written (by CALLREC)
+    } cases[] = {
+        {"TW.EXE", Program("CALLREC.EXE"), "", true},                          // MZ
+        {"TW.COM", Program("SAY.COM"), "said by a DOS child", false},          // a .COM image
+        {"TW.EXE", Program("CALLREC.COM"), "Bad command or file name", false}, // no MZ
+        {"TW.EXE", "old program", "Bad command or file name", false},
+        {"TW.COM", "", "Bad command or file name", false}, // empty
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        WriteHostFile(c.file, c.bytes);
+        EXPECT_EQ(Shell("TW X.AUT"), 0);
+        EXPECT_EQ(Row(0), c.row0) << c.file << " " << c.bytes.substr(0, 8);
+        EXPECT_EQ(HostFileExists("X.AUT"), c.exported) << c.file << " " << c.bytes.substr(0, 8);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
 
 extern char** environ;
@@ -267,8 +268,11 @@ bool IsDosProgram(const std::string& hostPath) {
     if (!f) return false;
     size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
-    bool mz = n == 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'));
-    return mz || st.st_size <= MaxComImage;
+    if (n == 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M')))
+        return true;
+    std::string name = hostPath.substr(hostPath.find_last_of('/') + 1);
+    bool com = name.size() > 4 && UpperAscii(name.substr(name.size() - 4)) == ".COM";
+    return com && st.st_size <= MaxComImage;
 }
 
 DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const ProgramIo& io,

@@ -18,8 +18,11 @@ void ResetDosEngine();
 // The binary the engine would run, "" when there is none (or it is off).
 std::string DosEngineBinary();
 
-// A DOS program by its contents, as DOS loads it: an MZ (or ZM) executable,
-// or else a .COM image of 1 to 65,280 bytes, whatever its name.
+// A DOS program: an MZ (or ZM) executable, whatever its name, or a file
+// named .COM of 1 to 65,280 bytes (a .COM image). DOS would also load any
+// other file as a .COM image; a file named .EXE that is no MZ executable is
+// not taken for one here, since such a file is hardly ever a program (and
+// as code would most likely hang until the time limit).
 bool IsDosProgram(const std::string& hostPath);
 
 enum class DosRun { Ran, NoEngine, Stopped };
