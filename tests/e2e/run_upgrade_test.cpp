@@ -230,4 +230,30 @@ TEST_F(UpgradeRun, AnOldDosProgramExportsInDosboxAndTheBackupHoldsTheExport) {
     EXPECT_EQ(run.screen.cells, silent.screen.cells);
 }
 
+// The options of the DOS engine on a real upgrade: without it the old DOS
+// TW.EXE is a bad command, as DOS says it; with a time limit an archiver
+// that waits for a key is stopped. Either way the upgrade completes.
+TEST_F(UpgradeRun, WithoutDosboxOrPastTheTimeLimitTheUpgradeStillCompletes) {
+    WriteFile(C() + "/TW/TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/CALLREC.EXE"));
+    TwRun off = Tw150({"--no-dosbox", "--start", "C:\\DL", "--keys", IntoTw});
+    ASSERT_EQ(off.exitCode, 0) << off.out << off.err;
+    EXPECT_NE(off.out.find("Bad command or file name"), std::string::npos) << off.out;
+    EXPECT_FALSE(fs::exists(C() + "/TW/TARNWICK.AUT"));
+    ExpectCompletionLine(off.screen);
+
+    if (host::DosEngineBinary().empty())
+        GTEST_SKIP() << "dosbox is not installed (scripts/deps.sh installs it)";
+    Old("TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/CALLREC.EXE"));
+    Old("MAIN.DSI", "dial script");
+    WriteFile(C() + "/BIN/PKZIP.COM", ReadFile(std::string(TW_DOS_PROGRAMS) + "/WAITKEY.COM"));
+    TwRun limited = Tw150(
+        {"--dos-time-limit", "1", "--start", "C:\\DL", "--env", "PATH=C:\\BIN", "--keys", IntoTw});
+    ASSERT_EQ(limited.exitCode, 0) << limited.out << limited.err;
+    EXPECT_NE(limited.out.find("PKZIP.COM was stopped: still running after 1 s"), std::string::npos)
+        << limited.out;
+    EXPECT_TRUE(fs::exists(C() + "/TW/TARNWICK.AUT")) << "the export ran before";
+    EXPECT_FALSE(fs::exists(C() + "/TW/OLD-CFG.ZIP"));
+    ExpectCompletionLine(limited.screen);
+}
+
 } // namespace
