@@ -237,4 +237,28 @@ TEST_F(ShellTest, BatchFileThatStartsItselfComesToAnEnd) {
     EXPECT_EQ(ReadHostFile("ROUNDS.TXT").substr(0, 14), "round\r\nround\r\n");
 }
 
+TEST_F(ShellTest, IfTestsTheLastExitCodeAndFilesAndRunsTheRestOfTheLine) {
+    // A host program ending with exit code 3 sets the level the IF lines see.
+    WriteScript("THREE.EXE", "exit 3\n");
+    WriteHostFile("IN.TXT", "");
+    WriteHostFile("GO.BAT", "@echo off\r\n"
+                            "THREE\r\n"
+                            "if errorlevel 4 echo 4\r\n"
+                            "IF ERRORLEVEL 3 ECHO 3>>OUT.TXT\r\n"
+                            "if not errorlevel 3 echo not 3\r\n"
+                            "if not errorlevel 4 echo not 4\r\n"
+                            "if exist IN.TXT echo exists\r\n"
+                            "if exist NONE.TXT echo wrong\r\n"
+                            "if not exist C:\\NONE.TXT echo missing\r\n"
+                            "if errorlevel x echo wrong\r\n"
+                            "if errorlevel 1\r\n"
+                            "if errorlevel 3 GO2\r\n"
+                            "echo not reached\r\n");
+    WriteHostFile("GO2.BAT", "echo handed over\r\n");
+    EXPECT_EQ(Shell("GO"), 0);
+    EXPECT_EQ(ReadHostFile("OUT.TXT"), "3\r\n");
+    EXPECT_EQ(Screen(), "not 4\nexists\nmissing\nSyntax error\nSyntax error\nhanded over\n" +
+                            std::string(19, '\n'));
+}
+
 } // namespace
