@@ -101,8 +101,12 @@ elif [[ "$screen" == *"Upgrade to 1.50 is complete."* ]]; then
     echo "Upgraded: the files of 1.50 are in $installed"
     backup=$(find "$installed" -maxdepth 1 -iname OLD-CFG.ZIP | head -1)
     if [ -n "$backup" ]; then
-        echo "The old configuration is saved in $backup:"
-        unzip -Z1 "$backup" 2>/dev/null | sed 's/^/    /' || true
+        if command -v unzip >/dev/null; then
+            echo "The old configuration is saved in $backup:"
+            unzip -Z1 "$backup" | sed 's/^/    /'
+        else
+            echo "The old configuration is saved in $backup"
+        fi
     else
         echo "No OLD-CFG.ZIP was made (the old configuration could not be exported)."
     fi
