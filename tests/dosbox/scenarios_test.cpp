@@ -10,8 +10,6 @@
 // here depends on either.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +42,7 @@ void BuildRelease(const fs::path& dir, const fs::path& image, size_t bigFile) {
     fs::create_directories(dir);
     for (const ReleaseName& n : ReleaseNames) {
         std::string name(n.text, n.len), data = name + ": a file of the test release\r\n";
-        if (name == "TW.EXE") data = DosboxTest::ReadFile(DosboxTest::Tool("CALLREC.COM"));
+        if (name == "TW.EXE") data = DosboxTest::ReadFile(DosboxTest::Tool("CALLREC.EXE"));
         if (name == "TW01.150") data = Pattern(bigFile, 3);
         DosboxTest::WriteFile(dir / name, data);
     }
@@ -78,9 +76,9 @@ class DosboxScenario : public DosboxTest {
         hd = top / "hd";
         fs::create_directories(hc);
         fs::create_directories(hd / "BIN");
-        // PKZIP on the PATH: CALLREC.COM in DOSBox, a script that writes the
-        // same record on tw-150.
-        HostStandIn(hd / "BIN" / "PKZIP.COM");
+        // PKZIP on the PATH: CALLREC.COM on both platforms (tw-150 runs it
+        // in DOSBox too); its record goes to D:\CALLS.TXT of each.
+        WriteFile(hd / "BIN" / "PKZIP.COM", ReadFile(Tool("CALLREC.COM")));
     }
 
     // Puts a file into the C: drive of both platforms.
@@ -90,27 +88,6 @@ class DosboxScenario : public DosboxTest {
     }
     void Release(const std::string& image = "TW-150.EXE") const {
         Both("DL/TW-150.EXE", ReadFile(releases / image));
-    }
-
-    // A host program for tw-150 that does what CALLREC.COM does in DOSBox:
-    // the line NAME|TAIL|DIRECTORY appended to the call log, and into the
-    // first file that the tail names.
-    void HostStandIn(const fs::path& file) const {
-        std::string root = fs::canonical(hc).string();
-        WriteFile(file, "#!/bin/sh\n"
-                        "name=$(printf '%s' \"${0##*/}\" | /usr/bin/tr a-z A-Z)\n"
-                        "dir=$(printf '%s' \"${PWD#" +
-                            root +
-                            "}\" | /usr/bin/tr / '\\\\' | /usr/bin/tr a-z A-Z)\n"
-                            "line=\"$name|$*|C:${dir:-\\\\}\"\n"
-                            "printf '%s\\r\\n' \"$line\" >> " +
-                            (top / "hostcalls.txt").string() +
-                            "\n"
-                            "for a in \"$@\"; do case \"$a\" in\n"
-                            "  *'*'*|*'?'*) ;;\n"
-                            "  *.*) printf '%s\\r\\n' \"$line\" > \"$a\"; break;;\n"
-                            "esac; done\n");
-        chmod(file.c_str(), 0755);
     }
 
     struct Outcome {
@@ -148,7 +125,7 @@ class DosboxScenario : public DosboxTest {
         if (!tail.empty()) args.insert(args.end(), {"--", tail});
         out.dos = RunInDosbox(o);
         out.host = RunTw150(args);
-        out.hostCalls = ReadFile(top / "hostcalls.txt");
+        out.hostCalls = ReadFile(hd / "CALLS.TXT");
         return out;
     }
 
@@ -281,9 +258,8 @@ TEST_F(DosboxScenario, AnUpgradeRunsTheExportAndTheArchiverThroughComspec) {
     Both("TW/TW01.140", "old numbered file");
     Both("TW/CONFIG.DSI", "old configuration");
     Both("TW/NODELIST.AUT", "old node list");
-    // The old TW: a DOS program in DOSBox, a host program on tw-150.
-    WriteFile(c / "TW" / "TW.EXE", ReadFile(Tool("CALLREC.COM")));
-    HostStandIn(hc / "TW" / "TW.EXE");
+    // The old TW: the same DOS program on both platforms.
+    Both("TW/TW.EXE", ReadFile(Tool("CALLREC.EXE")));
     Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/release_support.h"
+#include "platform/host/programs/dosbox.h"
 #include "support/release.h"
 
 namespace {
@@ -189,6 +190,70 @@ TEST_F(UpgradeRun, ASecondRunRemembersBothDirectoriesAndUpgrades) {
     EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(second.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
     ExpectCompletionLine(second.screen);
+}
+
+// The old TW.EXE is a DOS program (CALLREC.EXE: it records its tail and its
+// current directory in D:\CALLS.TXT and writes the record into the file the
+// tail names), run by the machine in DOSBox.
+TEST_F(UpgradeRun, AnOldDosProgramExportsInDosboxAndTheBackupHoldsTheExport) {
+    if (host::DosEngineBinary().empty())
+        GTEST_SKIP() << "dosbox is not installed (scripts/deps.sh installs it)";
+    WriteFile(C() + "/TW/TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/CALLREC.EXE"));
+    Old("MAIN.DSI", "dial script");
+    fs::create_directories(dir + "/d");
+
+    TwRun run = Tw150({"--drive", "D=" + dir + "/d", "--start", "C:\\DL", "--keys", IntoTw});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    const std::string record = "TW.EXE|EXPORT TARNWICK.AUT|C:\\TW\r\n";
+    EXPECT_EQ(ReadFile(dir + "/d/CALLS.TXT"), record);
+    std::string list, text;
+    std::string tw = C() + "/TW";
+    ASSERT_EQ(Shell("cd '" + tw + "' && unzip -Z1 OLD-CFG.ZIP | sort", &list), 0);
+    EXPECT_EQ(list, "MAIN.DSI\nTARNWICK.AUT\n");
+    ASSERT_EQ(Shell("cd '" + tw + "' && unzip -p OLD-CFG.ZIP TARNWICK.AUT", &text), 0);
+    EXPECT_EQ(text, record);
+    ExpectReleaseIn("TW");
+    ExpectCompletionLine(run.screen);
+
+    // No stray text: the screen is the one of the same upgrade whose old TW
+    // is a silent host program.
+    std::string c2 = dir + "/c2";
+    fs::create_directories(c2 + "/DL");
+    fs::create_directories(c2 + "/TW");
+    fs::copy_file(C() + "/DL/TW-150.EXE", c2 + "/DL/TW-150.EXE");
+    WriteFile(c2 + "/TW/MAIN.DSI", "dial script");
+    twrel::WriteProgram(c2 + "/TW/TW.EXE", "#!/bin/sh\nexit 0\n");
+    TwRun silent = RunTw150({"--drive", "C=" + c2, "--start", "C:\\DL", "--keys", IntoTw});
+    ASSERT_TRUE(silent.screen.valid) << silent.err;
+    EXPECT_EQ(run.screen.rows, silent.screen.rows);
+    EXPECT_EQ(run.screen.cells, silent.screen.cells);
+}
+
+// The options of the DOS engine on a real upgrade: without it the old DOS
+// TW.EXE is a bad command, as DOS says it; with a time limit an archiver
+// that waits for a key is stopped. Either way the upgrade completes.
+TEST_F(UpgradeRun, WithoutDosboxOrPastTheTimeLimitTheUpgradeStillCompletes) {
+    WriteFile(C() + "/TW/TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/CALLREC.EXE"));
+    TwRun off = Tw150({"--no-dosbox", "--start", "C:\\DL", "--keys", IntoTw});
+    ASSERT_EQ(off.exitCode, 0) << off.out << off.err;
+    EXPECT_NE(off.out.find("Bad command or file name"), std::string::npos) << off.out;
+    EXPECT_FALSE(fs::exists(C() + "/TW/TARNWICK.AUT"));
+    ExpectCompletionLine(off.screen);
+
+    if (host::DosEngineBinary().empty())
+        GTEST_SKIP() << "dosbox is not installed (scripts/deps.sh installs it)";
+    Old("TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/CALLREC.EXE"));
+    Old("MAIN.DSI", "dial script");
+    WriteFile(C() + "/BIN/PKZIP.COM", ReadFile(std::string(TW_DOS_PROGRAMS) + "/WAITKEY.COM"));
+    TwRun limited = Tw150(
+        {"--dos-time-limit", "1", "--start", "C:\\DL", "--env", "PATH=C:\\BIN", "--keys", IntoTw});
+    ASSERT_EQ(limited.exitCode, 0) << limited.out << limited.err;
+    EXPECT_NE(limited.out.find("PKZIP.COM was stopped: still running after 1 s"), std::string::npos)
+        << limited.out;
+    EXPECT_TRUE(fs::exists(C() + "/TW/TARNWICK.AUT")) << "the export ran before";
+    EXPECT_FALSE(fs::exists(C() + "/TW/OLD-CFG.ZIP"));
+    ExpectCompletionLine(limited.screen);
 }
 
 } // namespace

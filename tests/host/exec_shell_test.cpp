@@ -9,6 +9,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/shell.h"
 
 namespace {
@@ -141,6 +142,8 @@ TEST_F(ShellTest, HostProgramOutputGoesOntoTheScreenAtTheCursor) {
 }
 
 TEST_F(ShellTest, SaysBadCommandWhenNothingCanRunEvenWithOutputToNul) {
+    // Without a DOS engine (tw-150 --no-dosbox, or no DOSBox installed): DOS
+    // programs are no more runnable than the rest.
     struct Case {
         const char* file; // C:\TW.EXE, or none
         const char* bytes;
@@ -155,6 +158,7 @@ TEST_F(ShellTest, SaysBadCommandWhenNothingCanRunEvenWithOutputToNul) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
+        host::SetDosEngine("");
         if (c.file) {
             WriteHostFile(c.file, c.bytes);
             chmod(HostFile(c.file).c_str(), c.mode);
@@ -166,7 +170,9 @@ TEST_F(ShellTest, SaysBadCommandWhenNothingCanRunEvenWithOutputToNul) {
 }
 
 TEST_F(ShellTest, CopyOfTheInterpreterIsNotTheInterpreter) {
-    // The machine knows its own programs by identity, not by their bytes.
+    // The machine knows its own programs by identity, not by their bytes. (A
+    // copy is the DOS stub it holds: with no DOS engine nothing runs it.)
+    host::SetDosEngine("");
     EXPECT_EQ(Exec("Z:\\COMMAND.COM", "/c COMMAND >HI.TXT /C ECHO hi"), 0);
     EXPECT_EQ(ReadHostFile("HI.TXT"), "hi\r\n");
     std::ifstream z(host::DriveRoot('Z') + "/COMMAND.COM", std::ios::binary);
@@ -229,6 +235,30 @@ TEST_F(ShellTest, BatchFileThatStartsItselfComesToAnEnd) {
     WriteHostFile("LOOP.BAT", "ECHO round>>ROUNDS.TXT\r\nLOOP\r\n");
     EXPECT_EQ(Shell("LOOP"), 0);
     EXPECT_EQ(ReadHostFile("ROUNDS.TXT").substr(0, 14), "round\r\nround\r\n");
+}
+
+TEST_F(ShellTest, IfTestsTheLastExitCodeAndFilesAndRunsTheRestOfTheLine) {
+    // A host program ending with exit code 3 sets the level the IF lines see.
+    WriteScript("THREE.EXE", "exit 3\n");
+    WriteHostFile("IN.TXT", "");
+    WriteHostFile("GO.BAT", "@echo off\r\n"
+                            "THREE\r\n"
+                            "if errorlevel 4 echo 4\r\n"
+                            "IF ERRORLEVEL 3 ECHO 3>>OUT.TXT\r\n"
+                            "if not errorlevel 3 echo not 3\r\n"
+                            "if not errorlevel 4 echo not 4\r\n"
+                            "if exist IN.TXT echo exists\r\n"
+                            "if exist NONE.TXT echo wrong\r\n"
+                            "if not exist C:\\NONE.TXT echo missing\r\n"
+                            "if errorlevel x echo wrong\r\n"
+                            "if errorlevel 1\r\n"
+                            "if errorlevel 3 GO2\r\n"
+                            "echo not reached\r\n");
+    WriteHostFile("GO2.BAT", "echo handed over\r\n");
+    EXPECT_EQ(Shell("GO"), 0);
+    EXPECT_EQ(ReadHostFile("OUT.TXT"), "3\r\n");
+    EXPECT_EQ(Screen(), "not 4\nexists\nmissing\nSyntax error\nSyntax error\nhanded over\n" +
+                            std::string(19, '\n'));
 }
 
 } // namespace

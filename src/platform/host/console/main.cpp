@@ -20,6 +20,7 @@
 #include "platform/host/console/terminal.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
 
 namespace {
@@ -45,7 +46,18 @@ const char Usage[] =
     "  --picture FILE      write the final screen as a PNG picture (720 x 400, VGA text)\n"
     "  --picture-when TEXT take the picture instead when the screen first shows TEXT\n"
     "  --console FILE      copy the program's console output to FILE as text\n"
+    "  --dosbox PROGRAM    the DOSBox that runs DOS programs (default: dosbox on PATH)\n"
+    "  --no-dosbox         run no DOS programs (\"Bad command or file name\", as before)\n"
+    "  --dos-time-limit S  stop a DOS program still running after S seconds (default 60)\n"
     "  --help, --version   this text, the version\n"
+    "\n"
+    "Programs the machine starts: its own COMMAND.COM and PKZIP.EXE on Z:, host\n"
+    "programs and #! scripts directly, and DOS programs (MZ or .COM images) in\n"
+    "DOSBox, headless and with a configuration of the run's own: every drive but Z:\n"
+    "mounted at its letter, the machine's current directory, environment, command\n"
+    "tail and redirections; the program's output is shown at the cursor when it\n"
+    "ends, its exit code is the child's, and its writes count against --free.\n"
+    "\n"
     "Exit code: the program's DOS exit code; 2 for a machine error, 3 when the key\n"
     "script is used up while the program waits for a key.\n";
 
@@ -57,6 +69,9 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> env;
     bool mono = false;
     std::vector<std::pair<char, uint64_t>> free;
+    bool dosboxGiven = false;
+    std::string dosbox;
+    int dosTimeLimit = 0; // 0: the machine's default
     bool headless = false;
     std::string keys, ahead;
     std::string screenFile, cellsFile, attrsFile, pictureFile, pictureWhen, consoleFile;
@@ -155,14 +170,19 @@ Options ParseOptions(int argc, char** argv) {
             o.mono = true;
             continue;
         }
+        if (arg == "--no-dosbox") {
+            o.dosboxGiven = true;
+            o.dosbox.clear();
+            continue;
+        }
         std::string value;
         size_t eq = arg.find('=');
         bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
         std::string name = inlineValue ? arg.substr(0, eq) : arg;
         static const char* const valued[] = {
-            "--drive", "--start",     "--program",      "--env",    "--free",
-            "--keys",  "--keys-file", "--ahead",        "--screen", "--cells",
-            "--attrs", "--picture",   "--picture-when", "--console"};
+            "--drive",        "--start",   "--program", "--env",           "--free",  "--keys",
+            "--keys-file",    "--ahead",   "--screen",  "--cells",         "--attrs", "--picture",
+            "--picture-when", "--console", "--dosbox",  "--dos-time-limit"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) {
@@ -215,6 +235,17 @@ Options ParseOptions(int argc, char** argv) {
             o.screenFile = value;
         } else if (name == "--cells") {
             o.cellsFile = value;
+        } else if (name == "--dosbox") {
+            if (value.empty()) throw UsageError{"--dosbox wants a program (or --no-dosbox)"};
+            o.dosboxGiven = true;
+            o.dosbox = value;
+        } else if (name == "--dos-time-limit") {
+            char* end = nullptr;
+            long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || n < 1 || n > 86400)
+                throw UsageError{"--dos-time-limit wants seconds from 1 to 86400, not \"" + value +
+                                 "\""};
+            o.dosTimeLimit = static_cast<int>(n);
         } else if (name == "--attrs") {
             o.attrsFile = value;
         } else if (name == "--picture") {
@@ -244,6 +275,8 @@ std::string SetUpMachine(const Options& o) {
             throw UsageError{std::string("--drive ") + letter + "=" + dir + ": " + error};
     if (!host::SetStart(o.start, &error)) throw UsageError{"--start " + o.start + ": " + error};
     for (const auto& [letter, bytes] : o.free) host::SetFreeLimit(letter, bytes);
+    if (o.dosboxGiven) host::SetDosEngine(o.dosbox);
+    if (o.dosTimeLimit) host::SetDosTimeLimit(o.dosTimeLimit);
     std::string start = host::CurrentDosDirectory();
     if (!start.empty() && start.back() != '\\') start += '\\';
     std::string program = o.programGiven ? o.program : start + "TW-150.EXE";

@@ -1,8 +1,8 @@
 // Starting programs on the virtual machine (4B00h): the machine's own
-// interpreter and archiver on Z:, and host programs that stand in for DOS
-// programs. A host program runs in the host directory of the current DOS
-// directory with the DOS environment; its output goes where DOS would send
-// it, never to the real terminal.
+// interpreter and archiver on Z:, host programs that stand in for DOS
+// programs, and DOS programs in DOSBox. A host program runs in the host directory of the current
+// DOS directory with the DOS environment; its output goes where DOS would send it, never to the
+// real terminal.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
 #include "platform/host/programs/pkzip.h"
 #include "platform/host/programs/shell.h"
@@ -27,6 +28,7 @@ namespace host {
 namespace {
 
 constexpr int16_t DosErrBadFormat = 11;
+constexpr int StoppedExitCode = 255; // a DOS child stopped at the time limit
 int lastExitCode = 0;
 
 // A regular file with an execute bit that is a script (#!) or an ELF program.
@@ -187,14 +189,31 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
     case MachineProgram::None: break;
     }
     int code = 0;
-    if (!HostCanExecute(hostPath) || !SpawnHost(hostPath, SplitArgs(tail), io, &code))
+    if (HostCanExecute(hostPath)) {
+        if (!SpawnHost(hostPath, SplitArgs(tail), io, &code)) return RunResult::NotRunnable;
+    } else if (IsDosProgram(hostPath)) {
+        switch (RunDosProgram(dosPath, tail, io, &code)) {
+        case DosRun::Ran: break;
+        case DosRun::NoEngine: return RunResult::NotRunnable;
+        case DosRun::Stopped: {
+            std::string name = dosPath.substr(dosPath.find_last_of("\\:") + 1);
+            std::string line = UpperAscii(name) + " was stopped: still running after " +
+                               std::to_string(DosTimeLimit()) + " s";
+            ConsoleLine(line.c_str());
+            code = StoppedExitCode;
+            break;
+        }
+        }
+    } else {
         return RunResult::NotRunnable;
+    }
     lastExitCode = code;
     return RunResult::Ran;
 }
 
 void ResetExec() {
     lastExitCode = 0;
+    ResetDosEngine();
     MountZDrive();
 }
 

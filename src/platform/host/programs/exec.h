@@ -12,8 +12,10 @@ namespace host {
 // How a program file was run.
 enum class RunResult : uint8_t { Ran, NotRunnable };
 // Runs the program of a DOS path with a command tail: the machine's own
-// interpreter or archiver, or a file that the host can execute. A DOS
-// program that the host cannot run is NotRunnable and nothing happens.
+// interpreter or archiver, a file that the host can execute, or else a DOS
+// program in DOSBox (dosbox.h). A DOS program that runs longer than the
+// time limit is stopped with a line on the console and exit code 255.
+// Without an engine a DOS program is NotRunnable and nothing happens.
 RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                          int depth);
 
@@ -21,7 +23,8 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
 int LastExitCode();
 
 // Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
-// forgets the last exit code.
+// forgets the last exit code; the DOS engine is dosbox again, with the
+// time limit of 60 seconds.
 void ResetExec();
 
 // A fresh machine: its drives, BIOS and process (ResetDevices) and its

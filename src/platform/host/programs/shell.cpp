@@ -1,5 +1,5 @@
 // The machine's command interpreter: one command line with its
-// redirections, the search for the command, batch files, ECHO and REM.
+// redirections, the search for the command, batch files, ECHO, REM and IF.
 #include "platform/host/programs/shell.h"
 
 #include "platform/dos.h"
@@ -77,6 +77,39 @@ void Echo(const std::string& args, const ProgramIo& io) {
     if (!text.empty() && IsBlank(text[0])) text.erase(0, 1);
     if (text.empty()) text = "ECHO is on";
     WriteStdOut(io.out, text + "\r\n");
+}
+
+// IF [NOT] ERRORLEVEL n COMMAND and IF [NOT] EXIST FILE COMMAND: whether
+// the condition holds, and in *command the command line behind it. False
+// with an empty command for a condition the interpreter does not know.
+bool IfCondition(const std::string& args, std::string* command) {
+    std::vector<std::string> words = SplitArgs(args);
+    size_t at = 0;
+    bool negate = words.size() > at && UpperAscii(words[at]) == "NOT";
+    if (negate) ++at;
+    if (words.size() < at + 3) return false;
+    std::string kind = UpperAscii(words[at]), operand = words[at + 1];
+    bool holds;
+    if (kind == "ERRORLEVEL") {
+        int level = 0;
+        for (char c : operand) {
+            if (c < '0' || c > '9') return false;
+            level = level * 10 + (c - '0');
+            if (level > 255) return false;
+        }
+        holds = LastExitCode() >= level;
+    } else if (kind == "EXIST") {
+        holds = IsFile(operand);
+    } else {
+        return false;
+    }
+    // The command begins behind the operand, as typed.
+    size_t pos = 0;
+    for (size_t w = 0; w <= at + 1; ++w) {
+        pos = args.find(words[w], pos) + words[w].size();
+    }
+    *command = args.substr(pos);
+    return holds != negate;
 }
 
 // Replaces %0-%9 by the batch file's parameters and %% by %.
@@ -163,6 +196,13 @@ bool RunLine(const std::string& line, const ProgramIo& defaultIo, int depth) {
         // nothing to run
     } else if (word == "ECHO") {
         Echo(cl.args, io);
+    } else if (word == "IF") {
+        std::string command;
+        if (IfCondition(cl.args, &command)) {
+            handedOver = RunLine(command, io, depth);
+        } else if (command.empty() && !SplitArgs(cl.args).empty()) {
+            ConsoleLine("Syntax error");
+        }
     } else {
         std::string path = FindCommand(cl.command);
         if (path.empty()) {

@@ -1,0 +1,176 @@
+// DOS programs as children of the machine, run in DOSBox: exit codes seen
+// by IF ERRORLEVEL, redirections, output on the screen, the tail, current
+// directory, environment and drives, room on a limited drive, the time
+// limit. The children are the small programs of tests/dosprogs.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/exec_support.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/host/machine/machine.h"
+#include "platform/host/programs/dosbox.h"
+#include "platform/host/programs/exec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Program(const std::string& name) {
+    std::ifstream in(std::string(TW_DOS_PROGRAMS) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class DosChildTest : public ExecTest {
+  protected:
+    void SetUp() override {
+        ExecTest::SetUp();
+        if (host::DosEngineBinary().empty())
+            GTEST_SKIP() << "dosbox is not installed (scripts/deps.sh installs it)";
+        d = root + "-d";
+        fs::create_directories(d);
+        std::string error;
+        ASSERT_TRUE(host::MapDrive('D', d, &error)) << error;
+    }
+    void TearDown() override {
+        if (!d.empty()) fs::remove_all(d);
+        ExecTest::TearDown();
+    }
+    // A test program below C:\ under a DOS name of its own.
+    void Put(const std::string& rel, const std::string& program) const {
+        std::string bytes = Program(program);
+        ASSERT_FALSE(bytes.empty()) << program;
+        WriteHostFile(rel, bytes);
+    }
+    std::string d; // the host directory of D:
+};
+
+TEST_F(DosChildTest, ExitCodeReachesIfErrorlevelAndOutputTheScreenAtTheCursor) {
+    Put("SAY.COM", "SAY.COM");
+    WriteHostFile("RUN.BAT", "@echo off\r\n"
+                             "SAY\r\n"
+                             "if errorlevel 8 echo eight\r\n"
+                             "if errorlevel 7 echo seven\r\n"
+                             "if not errorlevel 7 echo below seven\r\n"
+                             "if not errorlevel 8 echo below eight\r\n");
+    BiosSetCursorPos(3, 10);
+    EXPECT_EQ(Shell("RUN"), 0);
+    EXPECT_EQ(Row(3), "          said by a DOS child");
+    EXPECT_EQ(Row(4), "seven");
+    EXPECT_EQ(Row(5), "below eight");
+    EXPECT_EQ(Row(6), "");
+    EXPECT_EQ(host::LastExitCode(), 7);
+}
+
+TEST_F(DosChildTest, RedirectionsTakeEffectForTheChild) {
+    Put("BIN/SAY.COM", "SAY.COM");
+    Put("BIN/CAT.COM", "CAT.COM");
+    host::SetEnv("PATH", "C:\\BIN");
+    WriteHostFile("IN.TXT", "one\r\ntwo\r\n");
+    fs::create_directories(HostFile("SUB"));
+
+    EXPECT_EQ(Shell("SAY >OUT.TXT"), 0);
+    EXPECT_EQ(Shell("SAY>>out.txt"), 0);
+    EXPECT_EQ(Shell("CAT <IN.TXT >C:\\SUB\\COPY.TXT"), 0);
+    EXPECT_EQ(Shell("SAY >NUL"), 0);
+
+    EXPECT_EQ(ReadHostFile("OUT.TXT"), "said by a DOS child\r\nsaid by a DOS child\r\n");
+    EXPECT_EQ(ReadHostFile("SUB/COPY.TXT"), "one\r\ntwo\r\n");
+    EXPECT_EQ(Screen(), std::string(25, '\n')) << "nothing on the screen";
+}
+
+TEST_F(DosChildTest, ChildGetsTheTailCurrentDirectoryEnvironmentAndDrives) {
+    Put("TW/TW.EXE", "CALLREC.EXE");
+    Put("ENV.COM", "ENV.COM");
+    host::SetEnv("TWCFG", "C:\\TW");
+    host::SetEnv("PATH", "D:\\;Z:\\");
+    ASSERT_EQ(Int21ChangeDir("C:\\TW"), 0);
+
+    EXPECT_EQ(Shell("TW EXPORT TARNWICK.AUT >NUL"), 0);
+    EXPECT_EQ(Shell("C:\\ENV >D:\\ENV.TXT"), 0);
+
+    std::ifstream calls(d + "/CALLS.TXT", std::ios::binary);
+    std::string record((std::istreambuf_iterator<char>(calls)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(record, "TW.EXE|EXPORT TARNWICK.AUT|C:\\TW\r\n");
+    EXPECT_EQ(ReadHostFile("TW/TARNWICK.AUT"), record) << "written in the current directory";
+    std::ifstream envFile(d + "/ENV.TXT", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(envFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(env.find("TWCFG=C:\\TW\r\n"), std::string::npos) << env;
+    EXPECT_NE(env.find("PATH=D:\\;Z:\\\r\n"), std::string::npos) << env;
+    EXPECT_EQ(env.find("BLASTER"), std::string::npos) << env;
+    EXPECT_EQ(Screen(), std::string(25, '\n'));
+}
+
+TEST_F(DosChildTest, WritesOfTheChildTakeRoomOnALimitedDrive) {
+    Put("TW.EXE", "CALLREC.EXE");
+    Put("SAY.COM", "SAY.COM");
+    constexpr uint32_t room = 4000;
+    host::SetFreeLimit('C', room);
+    // CALLREC writes its record into the file the tail names; the output of
+    // SAY reaches its file through a DOS handle, and counts once.
+    EXPECT_EQ(Shell("TW EXPORT X.AUT >NUL"), 0);
+    EXPECT_EQ(Shell("SAY >OUT.TXT"), 0);
+    uint32_t written =
+        static_cast<uint32_t>(ReadHostFile("X.AUT").size() + ReadHostFile("OUT.TXT").size());
+    ASSERT_GT(written, 21u);
+    // What is left is exactly what a DOS write may still fill.
+    int16_t h = Int21Create("C:\\FILL.DAT", 0);
+    ASSERT_GE(h, 0);
+    std::string fill(room, 'x');
+    EXPECT_EQ(Int21Write(h, fill.data(), static_cast<uint16_t>(room)),
+              static_cast<int32_t>(room - written));
+    Int21Close(h);
+}
+
+TEST_F(DosChildTest, ChildStillRunningAtTheTimeLimitIsStopped) {
+    Put("WAITKEY.COM", "WAITKEY.COM");
+    WriteHostFile("RUN.BAT", "WAITKEY\r\nif errorlevel 255 echo stopped\r\n");
+    host::SetDosTimeLimit(1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Shell("RUN"), 0);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(Row(0), "WAITKEY.COM was stopped: still running after 1 s");
+    EXPECT_EQ(Row(1), "stopped");
+    EXPECT_LT(seconds, 20) << "stopped, not waited for";
+}
+
+TEST_F(DosChildTest, WithoutTheEngineADosProgramIsABadCommand) {
+    Put("SAY.COM", "SAY.COM");
+    for (const char* engine : {"", "/no/such/dosbox"}) {
+        host::SetDosEngine(engine);
+        EXPECT_EQ(Shell("SAY"), 0);
+        EXPECT_EQ(Row(0), "Bad command or file name") << engine;
+        EXPECT_EQ(Row(1), "");
+        BiosSetCursorPos(0, 0);
+    }
+}
+
+TEST_F(DosChildTest, OnlyAnMzExecutableOrAFileNamedComIsADosProgram) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* row0; // what the screen shows
+        bool exported;    // X.AUT written (by CALLREC)
+    } cases[] = {
+        {"TW.EXE", Program("CALLREC.EXE"), "", true},                          // MZ
+        {"TW.COM", Program("SAY.COM"), "said by a DOS child", false},          // a .COM image
+        {"TW.EXE", Program("CALLREC.COM"), "Bad command or file name", false}, // no MZ
+        {"TW.EXE", "old program", "Bad command or file name", false},
+        {"TW.COM", "", "Bad command or file name", false}, // empty
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        WriteHostFile(c.file, c.bytes);
+        EXPECT_EQ(Shell("TW X.AUT"), 0);
+        EXPECT_EQ(Row(0), c.row0) << c.file << " " << c.bytes.substr(0, 8);
+        EXPECT_EQ(HostFileExists("X.AUT"), c.exported) << c.file << " " << c.bytes.substr(0, 8);
+    }
+}
+
+} // namespace
