@@ -237,7 +237,7 @@ TEST_F(UpgradeRun, WithoutDosboxOrPastTheTimeLimitTheUpgradeStillCompletes) {
     WriteFile(C() + "/TW/TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/CALLREC.EXE"));
     TwRun off = Tw150({"--no-dosbox", "--start", "C:\\DL", "--keys", IntoTw});
     ASSERT_EQ(off.exitCode, 0) << off.out << off.err;
-    EXPECT_NE(off.out.find("Bad command or file name"), std::string::npos) << off.out;
+    EXPECT_NE(off.console.find("Bad command or file name"), std::string::npos) << off.console;
     EXPECT_FALSE(fs::exists(C() + "/TW/TARNWICK.AUT"));
     ExpectCompletionLine(off.screen);
 
@@ -249,8 +249,9 @@ TEST_F(UpgradeRun, WithoutDosboxOrPastTheTimeLimitTheUpgradeStillCompletes) {
     TwRun limited = Tw150(
         {"--dos-time-limit", "1", "--start", "C:\\DL", "--env", "PATH=C:\\BIN", "--keys", IntoTw});
     ASSERT_EQ(limited.exitCode, 0) << limited.out << limited.err;
-    EXPECT_NE(limited.out.find("PKZIP.COM was stopped: still running after 1 s"), std::string::npos)
-        << limited.out;
+    EXPECT_NE(limited.console.find("PKZIP.COM was stopped: still running after 1 s"),
+              std::string::npos)
+        << limited.console;
     EXPECT_TRUE(fs::exists(C() + "/TW/TARNWICK.AUT")) << "the export ran before";
     EXPECT_FALSE(fs::exists(C() + "/TW/OLD-CFG.ZIP"));
     ExpectCompletionLine(limited.screen);
