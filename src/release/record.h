@@ -21,6 +21,13 @@ constexpr int32_t RecordOffset = ExecutablePartSize; // 32,000: the start of the
 constexpr uint16_t RecordSignatureLength = 8;
 inline constexpr char RecordSignature[RecordSignatureLength] = {'T', 'W', '-', 'C',
                                                                 'R', 'C', '3', '2'};
+// The signature as the two little-endian longs that it makes.
+constexpr uint32_t SignatureLong(uint8_t at) {
+    uint32_t v = 0;
+    for (uint8_t n = 4; n-- > 0;) v = v << 8 | static_cast<uint8_t>(RecordSignature[at + n]);
+    return v;
+}
+constexpr uint32_t RecordSignatureLow = SignatureLong(0), RecordSignatureHigh = SignatureLong(4);
 constexpr uint16_t RecordHeaderCrcField = 8;
 constexpr uint16_t RecordEntryCrcField = 12;
 constexpr uint16_t RecordCheckField = RecordEntryCrcField + 4 * ReleaseEntryCount; // 88

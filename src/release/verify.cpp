@@ -42,11 +42,11 @@ static bool EntryCrc(uint8_t i, uint32_t& crc) {
 }
 
 bool PayloadVerified() {
-    bool present = false;
-    for (uint16_t n = 0; n < RecordLength; ++n) present |= HeaderByte(RecordIndex + n) != 0;
-    if (!present) return true;
-    for (uint16_t n = 0; n < RecordSignatureLength; ++n)
-        if (HeaderByte(RecordIndex + n) != static_cast<uint8_t>(RecordSignature[n])) return false;
+    // No signature, no record: the fill of an image made without one is
+    // zero. A signature that is there must be whole.
+    uint32_t low = RecordField(0), high = RecordField(4);
+    if ((low | high) == 0) return true;
+    if (low != RecordSignatureLow || high != RecordSignatureHigh) return false;
     Crc32MakeTable(CrcTable);
     if (HeaderBufferCrc(RecordIndex, RecordCheckField) != RecordField(RecordCheckField))
         return false;

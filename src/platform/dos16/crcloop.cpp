@@ -8,10 +8,6 @@
 // is keyed before the loop and back after it, 256 XORs each way.
 #include "platform/crc32.h"
 
-static void KeyTable(uint32_t* table, uint8_t key) {
-    for (uint16_t i = 0; i < Crc32TableLength; ++i) table[i] ^= key;
-}
-
 // One byte: BL := the low byte of the CRC XOR the byte at OFFSET(%esi);
 // CRC := table[BL] XOR CRC >> 8. BH and the high half of EBX stay 0.
 #define CRC_STEP(offset)                                                                           \
@@ -20,23 +16,33 @@ static void KeyTable(uint32_t* table, uint8_t key) {
     "shrl $8, %%edx\n\t"                                                                           \
     "xorl (%%edi,%%ebx,4), %%edx\n\t"
 
+// The key (BL) into the low byte of every table entry and of the CRC.
+#define CRC_KEY                                                                                    \
+    "movl $256, %%ecx\n"                                                                           \
+    "0:\txorb %%bl, -4(%%edi,%%ecx,4)\n\t"                                                         \
+    "loop 0b\n\t"                                                                                  \
+    "xorb %%bl, %%dl\n\t"
+
 uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_t n, uint8_t key) {
-    KeyTable(table, key);
-    crc ^= key;
-    uint32_t index = 0, quads = n >> 2, rest = n & 3;
-    asm("jcxz 2f\n"
+    uint32_t count = n, keyAndIndex = key, scratch;
+    asm(CRC_KEY                 //
+        "pushl %%ebx\n\t"       // the key, for the way back
+        "xorl %%ebx, %%ebx\n\t" // from here on the table index
+        "movw %%ax, %%cx\n\t"   // n / 4 passes of four bytes
+        "shrw $2, %%cx\n\t"     //
+        "jcxz 2f\n"             //
         "1:\t" CRC_STEP("0") CRC_STEP("1") CRC_STEP("2") CRC_STEP("3") //
-        "addl $4, %%esi\n\t"
-        "loop 1b\n"
-        "2:\tmovw %%ax, %%cx\n\t"
-        "jcxz 4f\n"
-        "3:\t" CRC_STEP("0") //
-        "incl %%esi\n\t"
-        "loop 3b\n"
-        "4:"
-        : "+d"(crc), "+S"(data), "+c"(quads), "+b"(index), "+a"(rest)
-        : "D"(table)
+        "addl $4, %%esi\n\t"                                           //
+        "loop 1b\n"                                                    //
+        "2:\tmovw %%ax, %%cx\n\t"                                      // then n % 4 single bytes
+        "andw $3, %%cx\n\t"                                            //
+        "jcxz 4f\n"                                                    //
+        "3:\t" CRC_STEP("0")                                           //
+        "incl %%esi\n\t"                                               //
+        "loop 3b\n"                                                    //
+        "4:\tpopl %%ebx\n\t" CRC_KEY                                   // the table as it was
+        : "+d"(crc), "+S"(data), "+b"(keyAndIndex), "=&c"(scratch)
+        : "a"(count), "D"(table)
         : "cc", "memory");
-    KeyTable(table, key);
-    return crc ^ key;
+    return crc;
 }
