@@ -98,10 +98,10 @@ Bytes DefaultStub() {
 
 std::string CheckProgram(const Bytes& program) {
     const size_t size = program.size();
+    if (!IsMz(program)) return "it is not an MZ program (it does not start with \"MZ\")";
     if (size < MzHeaderLength)
         return "it has " + std::to_string(size) + " bytes, fewer than the " +
                std::to_string(MzHeaderLength) + " of an MZ header";
-    if (!IsMz(program)) return "it is not an MZ program (it does not start with \"MZ\")";
     auto word = [&](size_t at) {
         return static_cast<uint32_t>(program[at] | program[at + 1] << 8);
     };
