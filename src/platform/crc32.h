@@ -3,9 +3,10 @@
 // result XORed with 0xFFFFFFFF. The table lives wherever the caller puts it
 // (the installer builds it in the chunk buffer, so it costs no memory).
 //
-// Crc32Update is the platform's loop: the DOS build has a 386 loop of its
-// own (platform/dos16/crcloop.cpp), every other build runs Crc32Reference,
-// the plain loop that the fast one is tested against.
+// Crc32Update is the fast loop, one for each kind of build: the DOS build
+// has a 386 loop of its own (platform/dos16/crcloop.cpp), the others take
+// eight bytes a step (platform/crcloop.cpp). Crc32Reference is the plain
+// loop that both are tested against.
 #pragma once
 #include <cstdint>
 
