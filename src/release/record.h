@@ -10,8 +10,9 @@
 //    12  19 x 4   CRC-32 of each entry's plain bytes, entry 1 first
 //    88       4   CRC-32 of the 88 record bytes before it
 //
-// An image whose record bytes are all zero has no record and is not
-// checked; any other record must hold in every field.
+// An image without a record has zeros there, as in the whole fill; the
+// installer tells one by its signature bytes, which are then all zero, and
+// does not check it. Any other record must hold in every field.
 #pragma once
 #include <cstdint>
 
