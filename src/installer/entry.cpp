@@ -6,6 +6,7 @@
 #include "platform/kit.h"
 #include "release/image.h"
 #include "release/run.h"
+#include "release/verify.h"
 #include "screen/cells.h"
 
 // Every invariant of the payload header: entry 1 right behind the header, no
@@ -54,7 +55,7 @@ void InstallerMain() {
     if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
         FatalStop("Release file empty");
     UnscrambleHeader();
-    if (!HeaderValid()) FatalStop("Release file invalid");
+    if (!HeaderValid() || !PayloadVerified()) FatalStop("Release file invalid");
     SpaceCheck(false);
     ProgressTotal = ReleaseImageSize;
     ProgressRemaining = ReleaseImageSize - EntryOffset(1);

@@ -90,7 +90,7 @@ uint16_t StampTimeWord() {
     return ReleaseStamp.hour * 2048 + ReleaseStamp.minute * 32 + ReleaseStamp.second / 2;
 }
 
-uint8_t ChunkBuffer[16384];
+alignas(4) uint8_t ChunkBuffer[16384]; // its first kilobyte also holds a CRC-32 table
 enum : uint16_t { ChunkSize = sizeof ChunkBuffer };
 
 bool ExtractEntry(uint8_t i) {

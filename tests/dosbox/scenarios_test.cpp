@@ -217,6 +217,23 @@ TEST_F(DosboxScenario, AParameterIsRefusedBeforeAnythingIsDrawn) {
     EXPECT_EQ(out.dos.waits, 0);
 }
 
+TEST_F(DosboxScenario, AChangedPayloadIsRefusedBeforeAnythingIsDrawn) {
+    // A byte of TW01.150 (the big entry, read in several pieces), and the
+    // last byte of the file, each against the verification record.
+    const std::string image = ReadFile(releases / "TW-150.EXE");
+    for (size_t from_end : {size_t(2000), size_t(1)}) {
+        SCOPED_TRACE(from_end);
+        std::string changed = image;
+        changed[changed.size() - from_end] ^= 0x01;
+        Both("DL/TW-150.EXE", changed);
+        Outcome out = Run("");
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 200);
+        EXPECT_EQ(Text(out.dos.cells, 0, 0, 21), "Release file invalid ");
+        EXPECT_EQ(out.dos.waits, 0);
+    }
+}
+
 TEST_F(DosboxScenario, EscOnTheAgreementPageCancels) {
     Release();
     Outcome out = Run("x{Esc}");

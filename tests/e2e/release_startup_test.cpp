@@ -98,6 +98,50 @@ TEST_F(StartupTest, EveryHeaderInvariantIsChecked) {
     }
 }
 
+TEST_F(StartupTest, APayloadThatDisagreesWithItsVerificationRecordIsInvalid) {
+    // Every header check passes for each of these; only the record tells.
+    const size_t entry2 = static_cast<size_t>(header.offsets[1]);
+    struct Case {
+        const char* what;
+        size_t offset;
+    } cases[] = {
+        {"the first byte of entry 1", FirstEntryOffset},
+        {"a byte of entry 2 in the second piece read", entry2 + 16000},
+        {"the last byte of the file", image.size() - 1},
+        {"the key byte of entry 7", static_cast<size_t>(EntryKeyOffset(7))},
+        {"a name byte of the header", HeaderOffset + HeaderNamesField + 13 * 2 + 1},
+        {"the key byte of a header name byte",
+         HeaderOffset + HeaderNamesField + 13 * 5 + 2 - HeaderKeyDistance},
+        {"the record's signature", RecordOffset + 7},
+        {"the header's CRC in the record", RecordOffset + RecordHeaderCrcField},
+        {"entry 19's CRC in the record", RecordOffset + RecordEntryCrcField + 4 * 18 + 3},
+        {"the record's own check", RecordOffset + RecordCheckField + 1},
+    };
+    ASSERT_GT(files[1].size(), 16000u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = image;
+        b[c.offset] ^= 0x01;
+        PutImage(b);
+        ExpectStop(Tw150({}), "Release file invalid");
+    }
+}
+
+TEST_F(StartupTest, AnImageWithAZeroFillInstallsUnchecked) {
+    Bytes bare = image;
+    std::fill(bare.begin() + RecordOffset, bare.begin() + HeaderOffset, 0);
+    bare[FirstEntryOffset + 10] ^= 0x01; // nothing tells
+    PutImage(bare);
+    TwRun run = Tw150({});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    Bytes first = files[0];
+    first[10] ^= 0x01;
+    EXPECT_EQ(ReadBytes(C() + "/TW.EXE"), first);
+    for (int i = 2; i <= ReleaseEntryCount; ++i)
+        EXPECT_EQ(ReadBytes(C() + "/" + relimage::NameOf(i)), files[i - 1]) << i;
+    EXPECT_EQ(run.screen.keys, "TW{Enter}");
+}
+
 TEST_F(StartupTest, TheFirstSpaceCheckCountsTheOldFilesInTheStartDirectory) {
     // A release of 2,016,372 bytes needs 2,081,908 bytes free plus replaced.
     relimage::Files big = files;

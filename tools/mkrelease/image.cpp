@@ -1,7 +1,11 @@
 // Building and checking release images.
 #include "mkrelease/image.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/crc32.h"
 
 namespace relimage {
 
@@ -63,6 +67,20 @@ const uint8_t StubCode[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09,
                             0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
 const char StubMessage[] = "This release image needs the Tarnwick installer.\r\n$";
 
+// The fixed part of an MZ header, up to the relocation table's offset.
+constexpr size_t MzHeaderLength = 28;
+
+bool IsMz(const Bytes& b) {
+    return b.size() >= 2 && ((b[0] == 'M' && b[1] == 'Z') || (b[0] == 'Z' && b[1] == 'M'));
+}
+
+const uint32_t* CrcTable() {
+    static uint32_t table[Crc32TableLength];
+    static bool made = (Crc32MakeTable(table), true);
+    (void)made;
+    return table;
+}
+
 } // namespace
 
 std::string NameOf(int i) {
@@ -78,17 +96,66 @@ Bytes DefaultStub() {
     return b;
 }
 
+std::string CheckProgram(const Bytes& program) {
+    const size_t size = program.size();
+    if (!IsMz(program)) return "it is not an MZ program (it does not start with \"MZ\")";
+    if (size < MzHeaderLength)
+        return "it has " + std::to_string(size) + " bytes, fewer than the " +
+               std::to_string(MzHeaderLength) + " of an MZ header";
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(program[at] | program[at + 1] << 8);
+    };
+    uint32_t headerBytes = word(8) * 16, relocEnd = word(0x18) + word(6) * 4;
+    uint32_t declared = word(4) * 512 - (word(2) ? 512 - word(2) % 512 : 0);
+    if (headerBytes < MzHeaderLength || headerBytes > size)
+        return "its MZ header declares a header of " + std::to_string(headerBytes) +
+               " bytes, and the file has " + std::to_string(size);
+    if (word(6) != 0 && relocEnd > headerBytes)
+        return "its relocation table ends at offset " + std::to_string(relocEnd) +
+               ", behind its header of " + std::to_string(headerBytes) + " bytes";
+    if (word(4) == 0 || declared < headerBytes)
+        return "its MZ header declares an image of " + std::to_string(declared) +
+               " bytes, no more than its header";
+    // A program made for release images declares the executable part
+    // already; any other that declares more than the file holds is cut short.
+    if (declared > size && declared != static_cast<uint32_t>(ExecutablePartSize))
+        return "its MZ header declares " + std::to_string(declared) + " bytes, the file has only " +
+               std::to_string(size) + ": it is cut short";
+    if (size > static_cast<size_t>(MaxProgramSize))
+        return "it has " + std::to_string(size) +
+               " bytes; it must end before the key block at offset " +
+               std::to_string(MaxProgramSize);
+    return "";
+}
+
 void PatchMz(Bytes& program) {
-    if (program.size() < 28) return;
-    bool mz = (program[0] == 'M' && program[1] == 'Z') || (program[0] == 'Z' && program[1] == 'M');
-    if (!mz) return;
+    if (program.size() < 28 || !IsMz(program)) return;
     program[2] = MzLastPageBytes & 0xFF;
     program[3] = MzLastPageBytes >> 8;
     program[4] = MzPages & 0xFF;
     program[5] = MzPages >> 8;
 }
 
-bool MakePrefix(const Bytes& program, std::mt19937& rng, Bytes& prefix, std::string* why) {
+Bytes RandomKeys(std::mt19937& rng) {
+    // mt19937's output is the same everywhere; a distribution's is not.
+    Bytes keys(KeyBlockSize);
+    for (uint8_t& k : keys) k = static_cast<uint8_t>(1 + rng() % 255);
+    return keys;
+}
+
+Bytes DerivedKeys(const Bytes& program, const Files& files) {
+    // The seed: CRC-32 of the program, then of each file's size (4 bytes,
+    // little-endian) and contents, one after the other.
+    Bytes inputs = program;
+    for (const Bytes& f : files) {
+        for (int n = 0; n < 4; ++n) inputs.push_back(static_cast<uint8_t>(f.size() >> 8 * n));
+        inputs.insert(inputs.end(), f.begin(), f.end());
+    }
+    std::mt19937 rng(Crc32Of(inputs));
+    return RandomKeys(rng);
+}
+
+bool MakePrefix(const Bytes& program, const Bytes& keys, Bytes& prefix, std::string* why) {
     if (program.size() > static_cast<size_t>(MaxProgramSize)) {
         if (why)
             *why = "the program has " + std::to_string(program.size()) +
@@ -100,10 +167,12 @@ bool MakePrefix(const Bytes& program, std::mt19937& rng, Bytes& prefix, std::str
     PatchMz(patched);
     prefix.assign(HeaderOffset, 0);
     std::copy(patched.begin(), patched.end(), prefix.begin());
-    std::uniform_int_distribution<int> keyByte(1, 255);
-    for (int32_t k = 0; k < KeyBlockSize; ++k)
-        prefix[KeyBlockStart + k] = static_cast<uint8_t>(keyByte(rng));
+    std::copy(keys.begin(), keys.begin() + KeyBlockSize, prefix.begin() + KeyBlockStart);
     return true;
+}
+
+bool MakePrefix(const Bytes& program, std::mt19937& rng, Bytes& prefix, std::string* why) {
+    return MakePrefix(program, RandomKeys(rng), prefix, why);
 }
 
 Header LayoutFor(const Files& files) {
@@ -146,10 +215,34 @@ Header DecodeHeader(const Bytes& plain) {
     return h;
 }
 
+uint32_t Crc32Of(const uint8_t* data, size_t n, uint8_t key) {
+    uint32_t crc = Crc32Start;
+    for (size_t at = 0; at < n; at += 32768)
+        crc = Crc32Reference(CrcTable(), crc, data + at,
+                             static_cast<uint16_t>(std::min<size_t>(n - at, 32768)), key);
+    return crc ^ Crc32FinalXor;
+}
+
+uint32_t Crc32Of(const Bytes& data) {
+    return Crc32Of(data.data(), data.size());
+}
+
+Bytes EncodeRecord(const Bytes& plainHeader, const Files& files) {
+    Bytes r(RecordLength, 0);
+    std::memcpy(r.data(), RecordSignature, RecordSignatureLength);
+    PutLong(r, RecordHeaderCrcField, static_cast<int32_t>(Crc32Of(plainHeader)));
+    for (int k = 0; k < ReleaseEntryCount; ++k)
+        PutLong(r, RecordEntryCrcField + 4 * k, static_cast<int32_t>(Crc32Of(files[k])));
+    PutLong(r, RecordCheckField, static_cast<int32_t>(Crc32Of(r.data(), RecordCheckField)));
+    return r;
+}
+
 Bytes Assemble(const Bytes& prefix, const Header& h, const Files& files) {
     Bytes image = prefix;
     image.resize(HeaderOffset, 0);
     Bytes plain = EncodeHeader(h);
+    Bytes record = EncodeRecord(plain, files);
+    std::copy(record.begin(), record.end(), image.begin() + RecordOffset);
     for (int32_t r = 0; r < HeaderLength; ++r)
         image.push_back(plain[r] ^ image[HeaderOffset + r - HeaderKeyDistance]);
     for (int k = 0; k < ReleaseEntryCount; ++k) {
@@ -174,10 +267,63 @@ Bytes PlainHeader(const Bytes& image) {
     return plain;
 }
 
+Bytes EntryBytes(const Bytes& image, const Header& h, int i) {
+    uint8_t key = image[EntryKeyOffset(static_cast<uint8_t>(i))];
+    Bytes b(image.begin() + h.offsets[i - 1], image.begin() + h.offsets[i - 1] + h.sizes[i - 1]);
+    for (uint8_t& c : b) c ^= key;
+    return b;
+}
+
+bool HasRecord(const Bytes& image) {
+    return std::any_of(image.begin() + RecordOffset, image.begin() + RecordOffset + RecordLength,
+                       [](uint8_t b) { return b != 0; });
+}
+
+namespace {
+
+std::string Hex(uint32_t v) {
+    char t[9];
+    std::snprintf(t, sizeof t, "%08x", v);
+    return t;
+}
+
+// "" when the record of a valid header matches the image.
+std::string CheckRecord(const Bytes& image, const Bytes& plain, const Header& h) {
+    const uint8_t* r = &image[RecordOffset];
+    Bytes record(r, r + RecordLength);
+    if (std::memcmp(r, RecordSignature, RecordSignatureLength) != 0)
+        return "the verification record at offset " + std::to_string(RecordOffset) +
+               " has no signature " + std::string(RecordSignature, RecordSignatureLength);
+    uint32_t check = Crc32Of(r, RecordCheckField);
+    if (check != static_cast<uint32_t>(GetLong(record, RecordCheckField)))
+        return "the verification record is damaged (its CRC-32 is " + Hex(check) + ", it says " +
+               Hex(static_cast<uint32_t>(GetLong(record, RecordCheckField))) + ")";
+    uint32_t header = Crc32Of(plain);
+    if (header != static_cast<uint32_t>(GetLong(record, RecordHeaderCrcField)))
+        return "the header's CRC-32 is " + Hex(header) + ", the verification record says " +
+               Hex(static_cast<uint32_t>(GetLong(record, RecordHeaderCrcField)));
+    for (int i = 1; i <= ReleaseEntryCount; ++i) {
+        uint32_t crc = Crc32Of(EntryBytes(image, h, i));
+        uint32_t want = static_cast<uint32_t>(GetLong(record, RecordEntryCrcField + 4 * (i - 1)));
+        if (crc != want)
+            return "entry " + std::to_string(i) + " (" + NameOf(i) + ") has the CRC-32 " +
+                   Hex(crc) + ", the verification record says " + Hex(want);
+    }
+    return "";
+}
+
+} // namespace
+
 std::string Validate(const Bytes& image) {
     Bytes plain = PlainHeader(image);
     if (plain.empty()) return "shorter than " + std::to_string(HeaderReadLength) + " bytes";
-    for (int32_t f = ExecutablePartSize; f < HeaderOffset; ++f)
+    if (!IsMz(image)) return "the executable part is not an MZ program";
+    uint32_t declared = (image[4] | image[5] << 8) * 512u;
+    if (image[2] | image[3] << 8) declared -= 512 - ((image[2] | image[3] << 8) % 512);
+    if (declared != static_cast<uint32_t>(ExecutablePartSize))
+        return "the executable part's MZ header declares " + std::to_string(declared) +
+               " bytes, not " + std::to_string(ExecutablePartSize);
+    for (int32_t f = RecordOffset + RecordLength; f < HeaderOffset; ++f)
         if (image[f] != 0) return "fill byte at offset " + std::to_string(f) + " is not zero";
     Header h = DecodeHeader(plain);
     int64_t end = FirstEntryOffset;
@@ -199,7 +345,7 @@ std::string Validate(const Bytes& image) {
     if (static_cast<uint64_t>(h.total) != image.size())
         return "the total size is " + std::to_string(h.total) + ", the file has " +
                std::to_string(image.size()) + " bytes";
-    return "";
+    return HasRecord(image) ? CheckRecord(image, plain, h) : "";
 }
 
 } // namespace relimage

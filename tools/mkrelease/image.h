@@ -1,6 +1,7 @@
 // Release images as mkrelease builds and checks them: the executable part
-// with its key block, the scrambled payload header and the scrambled
-// entries. Shared by the tool and the tests.
+// with its key block, the verification record in the fill, the scrambled
+// payload header and the scrambled entries. Shared by the tool and the
+// tests.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "release/consts.h"
+#include "release/record.h"
 
 namespace relimage {
 
@@ -33,13 +35,27 @@ std::string NameOf(int i);
 // the installer and exits with code 1.
 Bytes DefaultStub();
 
+// "" when program can run in front of a release: an MZ program ("MZ" or
+// "ZM") with a whole MZ header, its header and relocation table within the
+// file, not cut short of the size its header declares (unless that is the
+// executable part's 32,000 bytes, as for a program made for releases), and at most
+// MaxProgramSize bytes. Otherwise what is wrong with it.
+std::string CheckProgram(const Bytes& program);
+
 // An MZ program's header is made to declare the whole executable part as its
 // image (pages and last-page bytes); anything else passes unchanged.
 void PatchMz(Bytes& program);
 
-// The first 46,000 bytes: the program (patched), zeros, the key block filled
-// with random bytes that are never 0, and the zero fill. False with a reason
-// when the program is longer than MaxProgramSize.
+// The 512 bytes of the key block, none of them 0: from rng, or derived from
+// the inputs (the program and the files), so that the same inputs give the
+// same image. The key block keys the scrambling; it is no secret.
+Bytes RandomKeys(std::mt19937& rng);
+Bytes DerivedKeys(const Bytes& program, const Files& files);
+
+// The first 46,000 bytes: the program (patched), zeros, the key block, and
+// the zero fill. False with a reason when the program is longer than
+// MaxProgramSize. The second form takes random key bytes from rng.
+bool MakePrefix(const Bytes& program, const Bytes& keys, Bytes& prefix, std::string* why);
 bool MakePrefix(const Bytes& program, std::mt19937& rng, Bytes& prefix, std::string* why);
 
 // The header of a valid release of these files.
@@ -48,9 +64,18 @@ Header LayoutFor(const Files& files);
 Bytes EncodeHeader(const Header& h); // 403 plain bytes
 Header DecodeHeader(const Bytes& plain);
 
-// prefix (46,000 bytes), then the header and the files back to back, each
-// scrambled with its key bytes from prefix. The header is taken as given,
-// so a test can describe the files wrongly on purpose.
+// CRC-32 (zlib's) of data, each byte XORed with key first.
+uint32_t Crc32Of(const uint8_t* data, size_t n, uint8_t key = 0);
+uint32_t Crc32Of(const Bytes& data);
+
+// The 92 bytes of the verification record of a plain header and the files.
+Bytes EncodeRecord(const Bytes& plainHeader, const Files& files);
+
+// prefix (46,000 bytes) with the verification record written into its
+// fill, then the header and the files back to back, each scrambled with its
+// key bytes from prefix. The header is taken as given, so a test can
+// describe the files wrongly on purpose; the record holds the CRC-32 values
+// of that header and of the files.
 Bytes Assemble(const Bytes& prefix, const Header& h, const Files& files);
 
 // A valid image of files behind program, with key bytes from seed.
@@ -60,7 +85,15 @@ Bytes Build(const Bytes& program, const Files& files, uint32_t seed);
 // than 46,403 bytes.
 Bytes PlainHeader(const Bytes& image);
 
-// "" when image is a valid release, otherwise what is wrong with it.
+// Entry i's plain bytes (1-19) as the plain header of a valid image lays them out.
+Bytes EntryBytes(const Bytes& image, const Header& h, int i);
+
+// Whether a valid image holds a verification record (its bytes not all zero).
+bool HasRecord(const Bytes& image);
+
+// "" when image is a valid release, otherwise what is wrong with it: the
+// executable part (MZ, declaring 32,000 bytes), the fill, the verification
+// record when there is one, and the header.
 std::string Validate(const Bytes& image);
 
 } // namespace relimage

@@ -1,9 +1,14 @@
-// mkrelease [--program FILE] DIR OUT  builds a release image from the 19
-// release files in DIR;  mkrelease --list IMAGE  checks an image and lists
-// its entries.
-#include <algorithm>
+// mkrelease [--program FILE] [--random-keys] DIR OUT  builds a release image
+// from the 19 release files in DIR;  mkrelease --list IMAGE  checks an image
+// and lists its entries.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,16 +23,56 @@ using relimage::Bytes;
 
 namespace {
 
+const char UsageText[] = "usage: mkrelease [--program FILE] [--random-keys] DIR OUT\n"
+                         "       mkrelease --list IMAGE\n"
+                         "       mkrelease --help | --version\n";
+
+const char HelpText[] =
+    "\n"
+    "Builds the release image OUT (TW-150.EXE) from the 19 release files in the\n"
+    "directory DIR, or checks an image and lists its entries.\n"
+    "\n"
+    "  --program FILE  the DOS program in front of the release (an MZ program of\n"
+    "                  at most 31,488 bytes); default: the build's TW-150-DOS.EXE\n"
+    "  --random-keys   fill the key block with random bytes; by default they are\n"
+    "                  derived from the inputs, so the same inputs give the same image\n"
+    "  --list IMAGE    check IMAGE (format, verification record) and list its\n"
+    "                  entries with their sizes, offsets and CRC-32 values\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "SOURCE_DATE_EPOCH, when set, is the modification time given to OUT.\n"
+    "Exit codes: 0 done (or valid), 1 failed (or invalid), 2 wrong usage.\n";
+
 int Fail(const std::string& message) {
     std::cerr << "mkrelease: " << message << "\n";
     return 1;
 }
 
-bool ReadFile(const std::string& path, Bytes& out) {
+int UsageError(const std::string& message) {
+    std::cerr << "mkrelease: " << message << " (see mkrelease --help)\n" << UsageText;
+    return 2;
+}
+
+// false with the reason in why when path cannot be read.
+bool ReadFile(const std::string& path, Bytes& out, std::string& why) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        why = "it is a directory";
+        return false;
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+        why = errno ? std::strerror(errno) : "it cannot be opened";
+        return false;
+    }
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    if (in.bad()) {
+        why = "a read failed";
+        return false;
+    }
+    return true;
 }
 
 std::string Upper(std::string s) {
@@ -35,45 +80,92 @@ std::string Upper(std::string s) {
     return s;
 }
 
-int Usage() {
-    std::cerr << "usage: mkrelease [--program FILE] DIR OUT\n"
-                 "       mkrelease --list IMAGE\n";
-    return 2;
-}
-
-std::string Printable(const std::string& s) {
-    std::string out;
-    for (char c : s) out += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
-    return out;
-}
-
 int List(const std::string& path) {
     Bytes image;
-    if (!ReadFile(path, image)) return Fail("cannot read " + path);
-    Bytes plain = relimage::PlainHeader(image);
-    if (!plain.empty()) {
-        relimage::Header h = relimage::DecodeHeader(plain);
-        std::printf(" #  name          size        offset\n");
-        for (int k = 0; k < ReleaseEntryCount; ++k)
-            std::printf("%2d  %-12s  %10d  %10d\n", k + 1, Printable(h.names[k]).c_str(),
-                        h.sizes[k], h.offsets[k]);
-        std::printf("total size %d, file size %zu\n", h.total, image.size());
-    }
-    std::string why = relimage::Validate(image);
-    if (!why.empty()) {
-        std::printf("%s: invalid: %s\n", path.c_str(), why.c_str());
-        return 1;
-    }
-    std::printf("%s: valid\n", path.c_str());
+    std::string why;
+    if (!ReadFile(path, image, why)) return Fail("cannot read the image " + path + ": " + why);
+    why = relimage::Validate(image);
+    if (!why.empty()) return Fail(path + " is not a valid release image: " + why);
+    relimage::Header h = relimage::DecodeHeader(relimage::PlainHeader(image));
+    std::printf(" #  name              size      offset  crc-32\n");
+    for (int i = 1; i <= ReleaseEntryCount; ++i)
+        std::printf("%2d  %-12s  %10d  %10d  %08x\n", i, h.names[i - 1].c_str(), h.sizes[i - 1],
+                    h.offsets[i - 1], relimage::Crc32Of(relimage::EntryBytes(image, h, i)));
+    std::printf("total size %d\n", h.total);
+    if (relimage::HasRecord(image))
+        std::printf("%s: valid; the verification record matches\n", path.c_str());
+    else
+        std::printf("%s: valid; no verification record (zero fill): not checked by the installer\n",
+                    path.c_str());
     return 0;
 }
 
-int Make(const std::string& programPath, const std::string& dir, const std::string& out) {
+// SOURCE_DATE_EPOCH as seconds: -1 when unset or empty, -2 when it is not a
+// plain decimal count.
+long long SourceDateEpoch() {
+    const char* v = std::getenv("SOURCE_DATE_EPOCH");
+    if (!v || !*v) return -1;
+    long long t = 0;
+    for (const char* p = v; *p; ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(*p)) || t > 999999999999LL) return -2;
+        t = t * 10 + (*p - '0');
+    }
+    return t;
+}
+
+// Writes image to out through a temporary file beside it, so that a failed
+// run leaves no image behind.
+bool WriteImage(const std::string& out, const Bytes& image, long long mtime, std::string& why) {
+    std::string tmp = out + ".tmp";
+    {
+        std::ofstream os(tmp, std::ios::binary | std::ios::trunc);
+        if (!os) {
+            why = std::strerror(errno);
+            return false;
+        }
+        os.write(reinterpret_cast<const char*>(image.data()),
+                 static_cast<std::streamsize>(image.size()));
+        os.close();
+        if (!os) {
+            why = "a write failed";
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (mtime >= 0) {
+        struct timespec times[2] = {{static_cast<time_t>(mtime), 0},
+                                    {static_cast<time_t>(mtime), 0}};
+        utimensat(AT_FDCWD, tmp.c_str(), times, 0);
+    }
+    if (std::rename(tmp.c_str(), out.c_str()) != 0) {
+        why = std::strerror(errno);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int Make(const std::string& programOption, bool randomKeys, const std::string& dir,
+         const std::string& out) {
+    long long mtime = SourceDateEpoch();
+    if (mtime == -2)
+        return Fail("SOURCE_DATE_EPOCH is not a count of seconds since 1970: \"" +
+                    std::string(std::getenv("SOURCE_DATE_EPOCH")) + "\" (unset it, or set digits)");
+
     Bytes program;
+    std::string programPath = programOption.empty() ? TW_DEFAULT_PROGRAM : programOption;
+    std::string why;
     if (programPath.empty()) {
         program = relimage::DefaultStub();
-    } else if (!ReadFile(programPath, program)) {
-        return Fail("cannot read the program " + programPath);
+    } else if (!ReadFile(programPath, program, why)) {
+        if (programOption.empty())
+            return Fail("cannot read the default program " + programPath + ": " + why +
+                        " (build it, or name a program with --program FILE)");
+        return Fail("cannot read the program " + programPath + ": " + why + " (--program FILE)");
+    } else if (!(why = relimage::CheckProgram(program)).empty()) {
+        return Fail("the program " + programPath + " cannot run in front of a release: " + why +
+                    (programOption.empty() ? " (name another with --program FILE)"
+                                           : " (--program names another)"));
     }
 
     std::map<std::string, fs::path> found;
@@ -83,48 +175,82 @@ int Make(const std::string& programPath, const std::string& dir, const std::stri
         std::string name = Upper(e.path().filename().string());
         if (found.count(name))
             return Fail(dir + " holds " + found[name].filename().string() + " and " +
-                        e.path().filename().string() + ": which one is " + name + "?");
+                        e.path().filename().string() + ": which one is " + name +
+                        "? (leave one in DIR)");
         found[name] = e.path();
     }
-    if (ec) return Fail("cannot read the directory " + dir + ": " + ec.message());
+    if (ec)
+        return Fail("cannot read the release directory " + dir + ": " + ec.message() +
+                    " (DIR, the first argument)");
 
     relimage::Files files;
     uint64_t total = FirstEntryOffset;
     for (int i = 1; i <= ReleaseEntryCount; ++i) {
         std::string name = relimage::NameOf(i);
         auto it = found.find(name);
-        if (it == found.end()) return Fail(dir + " has no release file " + name);
-        if (!ReadFile(it->second.string(), files[i - 1]))
-            return Fail("cannot read " + it->second.string());
+        if (it == found.end())
+            return Fail("the release directory " + dir + " has no release file " + name +
+                        " (DIR must hold all 19)");
+        if (!ReadFile(it->second.string(), files[i - 1], why))
+            return Fail("cannot read " + it->second.string() + ": " + why);
         total += files[i - 1].size();
     }
-    if (total > 0x7FFFFFFF) return Fail("the release would exceed 2 GB");
+    if (total > 0x7FFFFFFF)
+        return Fail("the files in " + dir + " make a release of " + std::to_string(total) +
+                    " bytes, more than 2 GB");
 
-    std::random_device seed;
-    std::mt19937 rng(seed());
+    Bytes keys;
+    if (randomKeys) {
+        std::random_device seed;
+        std::mt19937 rng(seed());
+        keys = relimage::RandomKeys(rng);
+    } else {
+        keys = relimage::DerivedKeys(program, files);
+    }
     Bytes prefix;
-    std::string why;
-    if (!relimage::MakePrefix(program, rng, prefix, &why)) return Fail(why);
+    if (!relimage::MakePrefix(program, keys, prefix, &why)) return Fail(why);
     Bytes image = relimage::Assemble(prefix, relimage::LayoutFor(files), files);
 
-    std::ofstream os(out, std::ios::binary | std::ios::trunc);
-    os.write(reinterpret_cast<const char*>(image.data()),
-             static_cast<std::streamsize>(image.size()));
-    os.close();
-    if (!os) return Fail("cannot write " + out);
+    if (!WriteImage(out, image, mtime, why)) return Fail("cannot write " + out + ": " + why);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--list") return List(args[1]);
-    std::string program = TW_DEFAULT_PROGRAM;
-    if (args.size() >= 2 && args[0] == "--program") {
-        program = args[1];
-        args.erase(args.begin(), args.begin() + 2);
+    std::string program, list;
+    bool randomKeys = false, listing = false;
+    std::vector<std::string> operands;
+    for (int n = 1; n < argc; ++n) {
+        std::string arg = argv[n];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << UsageText << HelpText;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "mkrelease " << TW_VERSION << "\n";
+            return 0;
+        }
+        if (arg == "--program" || arg == "--list") {
+            if (n + 1 == argc) return UsageError(arg + " needs a file");
+            (arg == "--program" ? program : list) = argv[++n];
+            if (arg == "--list") listing = true;
+        } else if (arg == "--random-keys") {
+            randomKeys = true;
+        } else if (arg == "--") {
+            operands.insert(operands.end(), argv + n + 1, argv + argc);
+            break;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else {
+            operands.push_back(arg);
+        }
     }
-    if (args.size() != 2 || args[0].rfind("--", 0) == 0) return Usage();
-    return Make(program, args[0], args[1]);
+    if (listing) {
+        if (!operands.empty() || !program.empty() || randomKeys)
+            return UsageError("--list takes only the image");
+        return List(list);
+    }
+    if (operands.size() != 2) return UsageError("give the release directory DIR and the image OUT");
+    return Make(program, randomKeys, operands[0], operands[1]);
 }

@@ -1,0 +1,24 @@
+// CRC-32 as zlib and PKZIP compute it: the polynomial 0x04C11DB7 taken
+// least significant bit first (0xEDB88320), start value 0xFFFFFFFF, the
+// result XORed with 0xFFFFFFFF. The table lives wherever the caller puts it
+// (the installer builds it in the chunk buffer, so it costs no memory).
+//
+// Crc32Update is the fast loop, one for each kind of build: the DOS build
+// has a 386 loop of its own (platform/dos16/crcloop.cpp), the others take
+// eight bytes a step (platform/crcloop.cpp). Crc32Reference is the plain
+// loop that both are tested against.
+#pragma once
+#include <cstdint>
+
+enum : uint16_t { Crc32TableLength = 256 };
+enum : uint32_t { Crc32Start = 0xFFFFFFFF, Crc32FinalXor = 0xFFFFFFFF };
+
+void Crc32MakeTable(uint32_t* table); // Crc32TableLength entries
+
+// crc carried on over n bytes, each XORed with key before it counts: the
+// plain bytes of a release entry that is stored scrambled with key.
+uint32_t Crc32Reference(const uint32_t* table, uint32_t crc, const uint8_t* data, uint16_t n,
+                        uint8_t key);
+// The same result. It may change the table while it runs, and leaves it as
+// it was.
+uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_t n, uint8_t key);

@@ -1,0 +1,21 @@
+// The DOS build's own CRC-32 loop, run on DOS: CRCTEST.EXE compares it with
+// the kit's plain loop over a table of lengths, keys and start addresses.
+#include <gtest/gtest.h>
+
+#include "dosbox/dosbox_env.h"
+
+namespace {
+
+class DosboxCrcLoop : public DosboxTest {};
+
+TEST_F(DosboxCrcLoop, TheFastLoopGivesThePlainLoopsResultForEveryCase) {
+    std::filesystem::copy_file(Tool("CRCTEST.EXE"), c / "CRCTEST.EXE");
+    DosboxResult r = RunInDosbox(Options("C:\\", "CRCTEST.EXE"));
+    ASSERT_TRUE(r.finished) << r.error;
+    // 4 keys x 4 start addresses x lengths 0-600; none differs; the table
+    // as it was; the check value of CRC-32.
+    EXPECT_EQ(ReadFile(c / "CRC.TXT"), "9616 0 T cbf43926\r\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+} // namespace
