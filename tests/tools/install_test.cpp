@@ -71,11 +71,12 @@ std::string FirstExample(const std::string& source) {
 
 TEST_F(Installed, ProgramsRunFromThePrefix) {
     std::string out, err;
-    // TODO: mkrelease --version, once mkrelease has it.
     EXPECT_EQ(Run(Quote(Bin("tw-150")) + " --version", &out, &err), 0) << err;
     EXPECT_EQ(out, "tw-150 " TW_VERSION "\n");
     EXPECT_EQ(Run(Quote(Bin("signzip")) + " --version", &out, &err), 0) << err;
     EXPECT_EQ(out, "signzip " TW_VERSION "\n");
+    EXPECT_EQ(Run(Quote(Bin("mkrelease")) + " --version", &out, &err), 0) << err;
+    EXPECT_EQ(out, "mkrelease " TW_VERSION "\n");
 
 #ifdef TW_DOS_PROGRAM
     // The installed DOS program is one that mkrelease takes.
@@ -84,6 +85,10 @@ TEST_F(Installed, ProgramsRunFromThePrefix) {
     ASSERT_EQ(Shell(Quote(TW_SOURCE_DIR "/demo/make-release.sh") + " " + Quote(dir + "/rel")), 0);
     EXPECT_EQ(Run("mkrelease --program " + Quote(dos) + " rel TW-150.EXE", &out, &err), 0) << err;
     EXPECT_EQ(Run("mkrelease --list TW-150.EXE", &out, &err), 0) << out << err;
+    // Without --program the installed mkrelease puts the DOS program
+    // installed beside it in front: the same image, byte for byte.
+    EXPECT_EQ(Run("mkrelease rel DEFAULT.EXE", &out, &err), 0) << err;
+    EXPECT_EQ(twtest::ReadFile(dir + "/DEFAULT.EXE"), twtest::ReadFile(dir + "/TW-150.EXE"));
 #endif
 }
 

@@ -23,6 +23,19 @@ using relimage::Bytes;
 
 namespace {
 
+// The DOS program put in front by default: an installed mkrelease takes the
+// one installed beside it (PREFIX/share/tw150, next to PREFIX/bin), a built
+// one the build's own. "" when the build has none (the stub then).
+std::string DefaultProgram() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path installed = self.parent_path().parent_path() / "share/tw150/TW-150-DOS.EXE";
+        if (fs::is_regular_file(installed, ec)) return installed.string();
+    }
+    return TW_DEFAULT_PROGRAM;
+}
+
 const char UsageText[] = "usage: mkrelease [--program FILE] [--random-keys] DIR OUT\n"
                          "       mkrelease --list IMAGE\n"
                          "       mkrelease --help | --version\n";
@@ -153,7 +166,7 @@ int Make(const std::string& programOption, bool randomKeys, const std::string& d
                     std::string(std::getenv("SOURCE_DATE_EPOCH")) + "\" (unset it, or set digits)");
 
     Bytes program;
-    std::string programPath = programOption.empty() ? TW_DEFAULT_PROGRAM : programOption;
+    std::string programPath = programOption.empty() ? DefaultProgram() : programOption;
     std::string why;
     if (programPath.empty()) {
         program = relimage::DefaultStub();
