@@ -212,7 +212,9 @@ std::string Config(const DosboxOptions& o, const fs::path& d) {
            "[dosbox]\nmachine=" +
            machine + "\nmemsize=16\ncaptures=" + (d / "capture").string() +
            "\n"
-           "[cpu]\ncore=normal\ncputype=auto\ncycles=fixed 30000\n"
+           "[cpu]\ncore=normal\ncputype=auto\ncycles=fixed " +
+           std::to_string(o.cycles) +
+           "\n"
            "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
            "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
            "[joystick]\njoysticktype=none\n[serial]\nserial1=disabled\nserial2=disabled\n"

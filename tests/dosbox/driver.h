@@ -25,6 +25,7 @@ struct DosboxOptions {
     // Files put into D:\BIN, which is on the PATH: DOS name, host file.
     std::vector<std::pair<std::string, std::string>> bin;
     int timeoutSeconds = 120;
+    int cycles = 30000; // DOSBox's fixed cycle count: instructions per emulated millisecond
 };
 
 struct DosboxResult {

@@ -1,0 +1,72 @@
+// CRC-16/CCITT over a run of bytes in the program's segment. The
+// accumulator lives in DX and every step is four 16-bit instructions: the
+// index (high byte XOR data byte) into BL, then the two halves of the table
+// entry, the high half XORed into the old low byte, which becomes the new
+// high byte. So the two bytes of DX swap roles after every step, and the
+// loop runs in pairs of steps, eight pairs a round.
+#include "platform/crc.h"
+
+namespace {
+
+struct SplitTable {
+    uint8_t high[256];
+    uint8_t low[256];
+};
+
+constexpr SplitTable MakeSplitTable() {
+    SplitTable t{};
+    for (int i = 0; i < 256; ++i) {
+        uint16_t e = CrcTableEntry(static_cast<uint8_t>(i));
+        t.high[i] = static_cast<uint8_t>(e >> 8);
+        t.low[i] = static_cast<uint8_t>(e);
+    }
+    return t;
+}
+
+constinit const SplitTable Split = MakeSplitTable();
+
+} // namespace
+
+// A step with the high byte in H and the low byte in L; afterwards the high
+// byte is in L and the low byte in H. BH is 0 throughout.
+#define CRC_STEP(H, L, AT)                                                                         \
+    "movb %%" H ", %%bl\n\t"                                                                       \
+    "xorb " AT "(%%si), %%bl\n\t"                                                                  \
+    "xorb %c[high](%%bx), %%" L "\n\t"                                                             \
+    "movb %c[low](%%bx), %%" H "\n\t"
+#define CRC_PAIR(AT, NEXT) CRC_STEP("dh", "dl", AT) CRC_STEP("dl", "dh", NEXT)
+
+uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
+    uint16_t index = 0;
+    asm volatile(
+        // An odd byte first, and the halves put back in their places.
+        "testb $1, %%cl\n\t"
+        "jz 1f\n\t" CRC_STEP(
+            "dh", "dl",
+            "") "xchgb %%dh, %%dl\n\t"
+                "incw %%si\n"
+                "1:\n\t"
+                "shrw $1, %%cx\n\t"
+                // The pairs beyond a multiple of eight, one at a time.
+                "testb $7, %%cl\n\t"
+                "jz 3f\n"
+                "2:\n\t" CRC_PAIR("", "1") "addw $2, %%si\n\t"
+                                           "decw %%cx\n\t"
+                                           "testb $7, %%cl\n\t"
+                                           "jnz 2b\n"
+                                           "3:\n\t"
+                                           "shrw $3, %%cx\n\t"
+                                           "jz 5f\n"
+                                           "4:\n\t" CRC_PAIR("", "1") CRC_PAIR("2", "3")
+                                               CRC_PAIR("4", "5") CRC_PAIR("6", "7")
+                                                   CRC_PAIR("8", "9") CRC_PAIR("10", "11")
+                                                       CRC_PAIR("12", "13")
+                                                           CRC_PAIR("14", "15") "addw $16, %%si\n\t"
+                                                                                "decw %%cx\n\t"
+                                                                                "jnz 4b\n"
+                                                                                "5:"
+        : "+d"(acc), "+S"(data), "+c"(n), "+b"(index)
+        : [high] "i"(Split.high), [low] "i"(Split.low), "m"(*(const uint8_t(*)[16384])data)
+        : "cc");
+    return acc;
+}
