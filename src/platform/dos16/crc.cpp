@@ -3,7 +3,7 @@
 // index (high byte XOR data byte) into BL, then the two halves of the table
 // entry, the high half XORed into the old low byte, which becomes the new
 // high byte. So the two bytes of DX swap roles after every step, and the
-// loop runs in pairs of steps, eight pairs a round.
+// loop runs in pairs of steps, four pairs a round.
 #include "platform/crc.h"
 
 namespace {
@@ -35,38 +35,45 @@ constinit const SplitTable Split = MakeSplitTable();
     "xorb %c[high](%%bx), %%" L "\n\t"                                                             \
     "movb %c[low](%%bx), %%" H "\n\t"
 #define CRC_PAIR(AT, NEXT) CRC_STEP("dh", "dl", AT) CRC_STEP("dl", "dh", NEXT)
+// A round of the loop: four pairs, eight bytes.
+#define CRC_ROUND CRC_PAIR("", "1") CRC_PAIR("2", "3") CRC_PAIR("4", "5") CRC_PAIR("6", "7")
+#define CRC_ROUND_BYTES "8"
+#define CRC_ROUND_MASK "3"
+#define CRC_ROUND_SHIFT "2"
 
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     uint16_t index = 0;
+    // clang-format off
     asm volatile(
         // An odd byte first, and the halves put back in their places.
         "testb $1, %%cl\n\t"
-        "jz 1f\n\t" CRC_STEP(
-            "dh", "dl",
-            "") "xchgb %%dh, %%dl\n\t"
-                "incw %%si\n"
-                "1:\n\t"
-                "shrw $1, %%cx\n\t"
-                // The pairs beyond a multiple of eight, one at a time.
-                "testb $7, %%cl\n\t"
-                "jz 3f\n"
-                "2:\n\t" CRC_PAIR("", "1") "addw $2, %%si\n\t"
-                                           "decw %%cx\n\t"
-                                           "testb $7, %%cl\n\t"
-                                           "jnz 2b\n"
-                                           "3:\n\t"
-                                           "shrw $3, %%cx\n\t"
-                                           "jz 5f\n"
-                                           "4:\n\t" CRC_PAIR("", "1") CRC_PAIR("2", "3")
-                                               CRC_PAIR("4", "5") CRC_PAIR("6", "7")
-                                                   CRC_PAIR("8", "9") CRC_PAIR("10", "11")
-                                                       CRC_PAIR("12", "13")
-                                                           CRC_PAIR("14", "15") "addw $16, %%si\n\t"
-                                                                                "decw %%cx\n\t"
-                                                                                "jnz 4b\n"
-                                                                                "5:"
+        "jz 1f\n\t"
+        CRC_STEP("dh", "dl", "")
+        "xchgb %%dh, %%dl\n\t"
+        "incw %%si\n"
+        "1:\n\t"
+        "shrw $1, %%cx\n\t"
+        // The pairs beyond whole rounds, one at a time.
+        "testb $" CRC_ROUND_MASK ", %%cl\n\t"
+        "jz 3f\n"
+        "2:\n\t"
+        CRC_PAIR("", "1")
+        "addw $2, %%si\n\t"
+        "decw %%cx\n\t"
+        "testb $" CRC_ROUND_MASK ", %%cl\n\t"
+        "jnz 2b\n"
+        "3:\n\t"
+        "shrw $" CRC_ROUND_SHIFT ", %%cx\n\t"
+        "jz 5f\n"
+        "4:\n\t"
+        CRC_ROUND
+        "addw $" CRC_ROUND_BYTES ", %%si\n\t"
+        "decw %%cx\n\t"
+        "jnz 4b\n"
+        "5:"
         : "+d"(acc), "+S"(data), "+c"(n), "+b"(index)
         : [high] "i"(Split.high), [low] "i"(Split.low), "m"(*(const uint8_t(*)[16384])data)
         : "cc");
+    // clang-format on
     return acc;
 }
