@@ -140,6 +140,9 @@ row "Peak RSS tw-150 integrity test, 1 / $BIG_MB MB" "$(peak_mb "$W/tw1") / $(pe
 row "Peak RSS signzip --check, 1 / $BIG_MB MB" "$(peak_mb "$W/sz1") / $(peak_mb "$W/szbig") MB" \
     "constant"
 
+timed "$W/start" "${TW[@]}" --drive "C=$W/d1" --keys ' {Esc}'
+row "tw-150 start, title, cancel on the agreement page" "$(secs "$W/start") s" ""
+
 echo "Host: extraction..." >&2
 img="$W/xbig/DL/TW-150.EXE"
 BEFORE="rm -rf '$W/xbig/TW' '$W/xbig/DL/TARNWICK.INS'" timed "$W/x" "${TW[@]}" --drive "C=$W/xbig" --keys "$INSTALL"
