@@ -56,16 +56,19 @@ size_of() { stat -c %s "$1"; }
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
 # timed OUT CMD...: runs CMD RUNS times; OUT.t gets the wall seconds of each
-# run, OUT.m the peak resident KB of each. The command's own output goes away.
+# run, OUT.c its processor seconds (user and system, 10 ms steps), OUT.m the
+# peak resident KB. The command's own output goes away.
 timed() {
     local out=$1 kb
     shift
     : >"$out.t"
     : >"$out.m"
+    : >"$out.c"
     for _ in $(seq "$RUNS"); do
         [ -n "${BEFORE:-}" ] && eval "$BEFORE"
-        /usr/bin/time -f '%e %M' -o "$W/time" "$@" >/dev/null 2>&1 || true
+        /usr/bin/time -f '%e %M %U %S' -o "$W/time" "$@" >/dev/null 2>&1 || true
         kb=$(tail -1 "$W/time" | awk '{print $2}')
+        tail -1 "$W/time" | awk '{print $3 + $4}' >>"$out.c"
         local t0 t1
         [ -n "${BEFORE:-}" ] && eval "$BEFORE"
         t0=$(date +%s.%N)
@@ -76,6 +79,7 @@ timed() {
     done
 }
 secs() { median <"$1.t" | awk '{printf "%.4f", $1}'; }
+cpu() { median <"$1.c" | awk '{printf "%.2f", $1}'; }
 peak_mb() { sort -n "$1.m" | tail -1 | awk '{printf "%.1f", $1/1024}'; }
 rate() { awk -v b="$1" -v s="$2" 'BEGIN {printf "%.0f", (s > 0 ? b / s / 1e6 : 0)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
@@ -155,6 +159,8 @@ row "Extraction of a $BIG_MB MB release, whole run" "$(secs "$W/x") s" \
 xt=$(echo "$(secs "$W/x") - $(secs "$W/x0")" | bc -l)
 row "Extraction alone (run less run cancelled before it)" "$(printf '%.4f' "$xt") s" \
     "dd bs=16k: $(ratio "$xt" "$(secs "$W/dd")") x"
+row "  the same in processor time (user + system)" "$(cpu "$W/x") s" \
+    "dd bs=16k $(cpu "$W/dd") s: $(ratio "$(cpu "$W/x")" "$(cpu "$W/dd")") x"
 row "Peak RSS tw-150 extraction, 1 / $BIG_MB MB" "$(peak_mb "$W/x1") / $(peak_mb "$W/x") MB" \
     "constant"
 rm -f "$W/rbig" "$W/relbig/TW01.150" "$W/dbig/DL/TW-150.ZIP"
@@ -170,7 +176,10 @@ if [ ! -x "$TOOLS/dosbox_bench" ] || ! command -v dosbox >/dev/null; then
     echo "DOSBox: skipped (no $TOOLS/dosbox_bench or no dosbox)"
 else
     echo "DOSBox: integrity test, extraction..." >&2
-    d() { "$TOOLS/dosbox_bench" --cycles "$CYCLES" --runs "$DOSBOX_RUNS" "$1" "$W/d1"; }
+    # d STEP [DRIVE]: dosbox_bench's line for a step on a drive (default the
+    # 1 MB release). The time a start-up feature costs is
+    # d startup DRIVE-WITH less d startup DRIVE-WITHOUT.
+    d() { "$TOOLS/dosbox_bench" --cycles "$CYCLES" --runs "$DOSBOX_RUNS" "$1" "${2:-$W/d1}"; }
     field() { echo "$1" | awk -v k="$2" '{for (i = 1; i < NF; ++i) if ($i == k) print $(i+1)}'; }
     integ=$(d integrity)
     copyzip=$(d copy:TW-150.ZIP)
