@@ -50,7 +50,7 @@ static bool CrcPass(int16_t handle, int32_t tested) {
                                                             : IntegrityChunkSize,
                              ChunkBuffer);
         if (n == 0) return false;
-        for (uint8_t k = 0; k < 4; ++k) LaneStep(Lanes, k, ChunkBuffer, n);
+        LanesChunk(Lanes, ChunkBuffer, n);
         remaining -= n;
         FillGauge(GaugeCells(tested, remaining));
     }

@@ -90,8 +90,24 @@ uint16_t StampTimeWord() {
     return ReleaseStamp.hour * 2048 + ReleaseStamp.minute * 32 + ReleaseStamp.second / 2;
 }
 
-alignas(4) uint8_t ChunkBuffer[16384]; // its first kilobyte also holds a CRC-32 table
+alignas(16) uint8_t ChunkBuffer[16384]; // its first kilobyte also holds a CRC-32 table
 enum : uint16_t { ChunkSize = sizeof ChunkBuffer };
+
+// The buffer unscrambled a word at a time, four words a round: a whole
+// number of rounds fills the buffer, so the last round may pass over bytes
+// behind those read, which are never written. The four XORs of a round are
+// one vector operation on the host and four 32-bit ones on DOS.
+using ChunkWord = uint32_t __attribute__((may_alias));
+static void UnscrambleChunk(uint16_t n, uint8_t key) {
+    ChunkWord keys = key * 0x01010101u;
+    ChunkWord* w = reinterpret_cast<ChunkWord*>(ChunkBuffer);
+    for (uint16_t rounds = (n + 15) / 16; rounds > 0; --rounds, w += 4) {
+        w[0] ^= keys;
+        w[1] ^= keys;
+        w[2] ^= keys;
+        w[3] ^= keys;
+    }
+}
 
 bool ExtractEntry(uint8_t i) {
     const ReleaseName& rn = ReleaseNames[i - 1];
@@ -110,7 +126,7 @@ bool ExtractEntry(uint8_t i) {
                                                : 0;
         remaining -= chunk;
         uint16_t got = DosRead(ReleaseHandle, chunk, ChunkBuffer);
-        for (uint16_t n = 0; n < got; ++n) ChunkBuffer[n] ^= key;
+        UnscrambleChunk(got, key);
         uint16_t put = DosWrite(out, got, ChunkBuffer);
         if (put != chunk) whole = false;
         ProgressRemaining -= put;

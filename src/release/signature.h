@@ -1,6 +1,8 @@
 // The four CRC lanes of the integrity signature and the reading of its
 // fields. Free of any platform service, so that the signing tool computes
-// exactly what the installer does.
+// exactly what the installer does: LaneStep is the plain definition, one
+// byte and one lane at a time; LanesChunk gives the same four values through
+// the platform's CRC loop (platform/crc.h).
 #pragma once
 #include <cstdint>
 
@@ -15,6 +17,12 @@ void LanesStart(CrcLanes& lanes);
 // One chunk of n bytes through lane k (0-3), leaving out the bytes whose
 // 1-based position mod 256 is the lane's SkipValue, then its ChunkXor.
 void LaneStep(CrcLanes& lanes, uint8_t k, const uint8_t* chunk, uint16_t n);
+// What LaneStep does before the ChunkXor, for any skip value: the n bytes
+// from acc, leaving out those whose 1-based position mod 256 is skip.
+uint16_t LaneRun(uint16_t acc, uint8_t skip, const uint8_t* chunk, uint16_t n);
+// LaneStep of all four lanes over one chunk: the runs between the left-out
+// bytes through the platform's loop.
+void LanesChunk(CrcLanes& lanes, const uint8_t* chunk, uint16_t n);
 // TestedLength from the stored length and the archive's size: the stored
 // length less LengthAdjustment, or the whole size when that falls below
 // size - 8192 or above size.

@@ -1,11 +1,12 @@
-/* A .COM program of the DOSBox test tools: one flat image from 100h. */
+/* A .COM program of the DOSBox test tools: one flat image from 100h, its
+   entry first (the .text.start section of a program written in C++). */
 OUTPUT_FORMAT("binary")
 SECTIONS
 {
     . = 0x100;
-    .text : { *(.text) *(.data) *(.rodata*) }
-    .bss (NOLOAD) : { *(.bss) }
+    .text : { *(.text.start) *(.text .text.*) *(.data .data.*) *(.rodata*) }
+    .bss (NOLOAD) : { *(.bss .bss.*) *(COMMON) }
     ComEnd = .;
-    /DISCARD/ : { *(.note*) *(.comment) }
+    /DISCARD/ : { *(.note*) *(.comment) *(.eh_frame) }
 }
 ASSERT(ComEnd <= 0xFF00, "a .COM program must fit its segment")

@@ -190,8 +190,9 @@ std::vector<uint16_t> RingOf(const std::string& rec) {
 std::string Batch(const DosboxOptions& o) {
     std::string drive = o.startDirectory.substr(0, 2);
     std::string dir = o.startDirectory.size() > 2 ? o.startDirectory.substr(2) : "\\";
-    std::string b = "@echo off\r\nset PATH=D:\\BIN;Z:\\\r\nd:\\ready.com\r\n" + drive + "\r\ncd " +
-                    dir + "\r\ncls\r\n" + o.command + "\r\n";
+    std::string b = "@echo off\r\nset PATH=D:\\BIN;Z:\\\r\nd:\\ready.com" +
+                    std::string(o.timing ? " T" : "") + "\r\n" + drive + "\r\ncd " + dir +
+                    "\r\ncls\r\n" + o.command + "\r\n";
     // The exact ERRORLEVEL: the last test that holds is the code itself.
     for (int n = 0; n < 256; ++n)
         b += "if errorlevel " + std::to_string(n) + " set RC=" + std::to_string(n) + "\r\n";
@@ -212,7 +213,9 @@ std::string Config(const DosboxOptions& o, const fs::path& d) {
            "[dosbox]\nmachine=" +
            machine + "\nmemsize=16\ncaptures=" + (d / "capture").string() +
            "\n"
-           "[cpu]\ncore=normal\ncputype=auto\ncycles=fixed 30000\n"
+           "[cpu]\ncore=normal\ncputype=auto\ncycles=fixed " +
+           std::to_string(o.cycles) +
+           "\n"
            "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
            "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
            "[joystick]\njoysticktype=none\n[serial]\nserial1=disabled\nserial2=disabled\n"
@@ -353,6 +356,13 @@ DosboxResult RunInDosbox(const DosboxOptions& o) {
                 break;
             }
             std::vector<uint16_t> ring = RingOf(data);
+            uint32_t ticks = Word(data, RecordBda + 0x6C) | uint32_t(Word(data, RecordBda + 0x6E))
+                                                                << 16;
+            // The host time the record was written at: its file's time.
+            auto written = fs::last_write_time(rec).time_since_epoch();
+            r.events.push_back(
+                {data[6], ticks / 18.2065, std::chrono::duration<double>(written).count()});
+            if (data[6] == 'K') continue;
             if (data[6] == 'F') {
                 final = true;
                 r.cells = data.substr(RecordScreen, 4000);

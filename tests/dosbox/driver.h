@@ -25,6 +25,17 @@ struct DosboxOptions {
     // Files put into D:\BIN, which is on the PATH: DOS name, host file.
     std::vector<std::pair<std::string, std::string>> bin;
     int timeoutSeconds = 120;
+    int cycles = 30000;  // DOSBox's fixed cycle count: instructions per emulated millisecond
+    bool timing = false; // a K record after every key a program got (see DosboxEvent)
+};
+
+// A record of READY.COM, for timing: its kind (W, P a wait; K a key got, in
+// timing runs; F the final snapshot), the emulated time by the BIOS timer
+// ticks in it, and when the driver saw it.
+struct DosboxEvent {
+    char kind;
+    double dosSeconds;  // BIOS ticks (0040:006C) / 18.2065: time inside the machine
+    double hostSeconds; // when DOSBox wrote the record, by the host clock
 };
 
 struct DosboxResult {
@@ -43,6 +54,7 @@ struct DosboxResult {
     size_t keysLeft = 0;                  // keys of the script never typed
     int waits = 0;                        // how many times the command waited for a key
     double seconds = 0;                   // the whole run, DOSBox and Xvfb included
+    std::vector<DosboxEvent> events;      // every record, in order
 };
 
 // Empty when dosbox, Xvfb and xdotool can all be found; else what is missing.

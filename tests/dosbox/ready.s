@@ -9,7 +9,9 @@
 #      (a polling loop; a single test, as a flush of typed-ahead keys makes,
 #      is no wait); once per screen state;
 #   F  "READY S": the final snapshot, taken by the batch file after the
-#      program under test has ended.
+#      program under test has ended;
+#   K  after a blocking read has got its key, when installed as "READY T"
+#      (for timing: the record's BIOS data area holds the timer ticks).
 # A record is the file D:\Snnnn.REC (nnnn the sequence number in hex),
 # written as D:\R.TMP and then renamed, so that the driver never sees half
 # of one: "TWRD", the sequence number (word), the kind (byte), 0, the 256
@@ -24,6 +26,7 @@ _start:
 
 old16:      .word   0, 0
 busy:       .byte   0
+timing:     .byte   0
 prevValid:  .byte   0
 recorded:   .byte   0
 prevSum:    .word   0
@@ -54,7 +57,13 @@ wait:
         movb    $0, %cs:prevValid
         movb    $'W', %cs:bufKind
         call    record
-        jmp     chain
+        cmpb    $0, %cs:timing
+        je      chain
+        pushf
+        lcall   *%cs:old16
+        movb    $'K', %cs:bufKind
+        call    record
+        iret
 
 snapshot:
         movb    $'F', %cs:bufKind
@@ -192,7 +201,10 @@ install:
         lodsb
         decw    %cx
         andb    $0xDF, %al
-        cmpb    $'S', %al
+        cmpb    $'T', %al               # "READY T": K records as well
+        jne     3f
+        movb    $1, timing
+3:      cmpb    $'S', %al
         jne     1b
         movb    $0xEE, %ah
         int     $0x16

@@ -44,11 +44,11 @@ class DriveTest : public TempDirTest {
     }
     // Runs headless, with the keys of a fresh installation unless args name
     // keys of their own.
-    TwRun Tw150(std::vector<std::string> args) {
+    TwRun Tw150(std::vector<std::string> args, const TwRunOptions& options = {}) {
         if (std::find(args.begin(), args.end(), "--keys") == args.end())
             args.insert(args.begin(), {"--keys", FreshKeys});
         args.insert(args.begin(), {"--drive", "C=" + C()});
-        return RunTw150(args);
+        return RunTw150(args, options);
     }
     // The names in a directory of drive C:.
     std::set<std::string> Names(const std::string& sub = "") const {

@@ -113,6 +113,7 @@ TwRun RunTw150(const std::vector<std::string>& args, const TwRunOptions& options
         dup2(out[1], 1);
         dup2(err[1], 2);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -32,8 +32,9 @@ struct TwRun {
 };
 
 struct TwRunOptions {
-    std::string cwd;         // host working directory ("" = the test's own)
-    int timeoutSeconds = 60; // then the run is killed and timedOut set
+    std::string cwd;              // host working directory ("" = the test's own)
+    int timeoutSeconds = 60;      // then the run is killed and timedOut set
+    std::vector<std::string> env; // "NAME=VALUE": host environment variables set for the run
 };
 
 // Runs TW_BUILD_DIR/tw-150 with --screen, --cells and --console into files

@@ -53,13 +53,13 @@ bool WriteFile(const std::string& path, const Bytes& data) {
 }
 
 int Check(const std::string& path) {
-    Bytes archive;
     // An archive that cannot be read fails the test, as it does in the installer.
-    if (!ReadFile(path, archive)) {
+    signzip::CheckResult result = signzip::CheckFile(path);
+    if (result == signzip::CheckResult::Unreadable) {
         std::cerr << "signzip: cannot read " << path << ": integrity test FAILED\n";
         return 1;
     }
-    bool passed = signzip::Passes(archive);
+    bool passed = result == signzip::CheckResult::Passed;
     std::cout << path << (passed ? ": integrity test passed\n" : ": integrity test FAILED\n");
     return passed ? 0 : 1;
 }

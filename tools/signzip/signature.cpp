@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "release/signature.h"
 
@@ -25,7 +26,7 @@ CrcLanes LanesOver(const Bytes& archive, int32_t length) {
     LanesStart(lanes);
     for (int32_t done = 0; done < length;) {
         uint16_t n = static_cast<uint16_t>(std::min<int32_t>(length - done, IntegrityChunkSize));
-        for (uint8_t k = 0; k < 4; ++k) LaneStep(lanes, k, archive.data() + done, n);
+        LanesChunk(lanes, archive.data() + done, n);
         done += n;
     }
     return lanes;
@@ -71,6 +72,32 @@ bool Passes(const Bytes& archive) {
         reinterpret_cast<const char*>(archive.data() + size - SignatureOffsetFromEnd);
     int32_t tested = SignatureTestedLength(signature, size);
     return SignatureMatches(signature, LanesOver(archive, tested));
+}
+
+CheckResult CheckFile(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return CheckResult::Unreadable;
+    long size = std::ftell(file.get());
+    if (size < 0) return CheckResult::Unreadable;
+    if (size < SignatureOffsetFromEnd || size > 0x7FFFFFFF) return CheckResult::Failed;
+    char signature[SignatureReadLength];
+    if (std::fseek(file.get(), size - SignatureOffsetFromEnd, SEEK_SET) != 0 ||
+        std::fread(signature, 1, SignatureReadLength, file.get()) != SignatureReadLength)
+        return CheckResult::Unreadable;
+    int32_t tested = SignatureTestedLength(signature, static_cast<int32_t>(size));
+    // Chunk by chunk as the installer reads, in one buffer of its size.
+    std::rewind(file.get());
+    static uint8_t chunk[IntegrityChunkSize];
+    CrcLanes lanes;
+    LanesStart(lanes);
+    for (int32_t done = 0; done < tested;) {
+        size_t want = static_cast<size_t>(std::min<int32_t>(tested - done, IntegrityChunkSize));
+        if (std::fread(chunk, 1, want, file.get()) != want) return CheckResult::Unreadable;
+        LanesChunk(lanes, chunk, static_cast<uint16_t>(want));
+        done += static_cast<int32_t>(want);
+    }
+    return SignatureMatches(signature, lanes) ? CheckResult::Passed : CheckResult::Failed;
 }
 
 } // namespace signzip

@@ -33,4 +33,9 @@ SignResult Sign(Bytes& archive);
 // the tested length, the four lanes over chunks of 16,384 bytes.
 bool Passes(const Bytes& archive);
 
+enum class CheckResult { Passed, Failed, Unreadable };
+// The same test on the archive file, read in chunks of 16,384 bytes as the
+// installer reads it: constant memory whatever the archive's size.
+CheckResult CheckFile(const std::string& path);
+
 } // namespace signzip

@@ -91,6 +91,17 @@ int DriveIndex(char letter) {
 Drive& DriveAt(int index) {
     return drives[index];
 }
+
+const std::string& HostRoot(int index) {
+    Drive& d = drives[index];
+    if (d.mapped && d.hostRoot.empty() && d.make) {
+        char real[PATH_MAX];
+        std::string dir = d.make();
+        if (!dir.empty() && realpath(dir.c_str(), real)) d.hostRoot = real;
+        if (d.hostRoot.empty()) d = Drive{};
+    }
+    return d.hostRoot;
+}
 int CurrentDriveIndex() {
     return currentDrive;
 }
@@ -125,8 +136,22 @@ bool MapDrive(char letter, const std::string& hostDir, std::string* error) {
     }
     drives[d].mapped = true;
     drives[d].hostRoot = real;
+    drives[d].make = nullptr;
     drives[d].cwd.clear();
     return true;
+}
+
+void MapDriveOnFirstUse(char letter, std::string (*make)()) {
+    int d = DriveIndex(letter);
+    if (d < 0) return;
+    drives[d] = Drive{};
+    drives[d].mapped = true;
+    drives[d].make = make;
+}
+
+bool DriveMapped(char letter) {
+    int d = DriveIndex(letter);
+    return d >= 0 && drives[d].mapped;
 }
 
 void SetDriveReadOnly(char letter, bool readOnly) {
@@ -172,7 +197,7 @@ DriveUsage LimitedDriveUsage() {
         std::error_code ec;
         namespace stdfs = std::filesystem;
         for (stdfs::recursive_directory_iterator
-                 it(drives[d].hostRoot, stdfs::directory_options::skip_permission_denied, ec),
+                 it(HostRoot(d), stdfs::directory_options::skip_permission_denied, ec),
              end;
              !ec && it != end; it.increment(ec)) {
             if (it->is_regular_file(ec)) usage.bytes[d] += it->file_size(ec);
@@ -208,7 +233,7 @@ std::string CurrentHostDirectory() {
 
 std::string DriveRoot(char letter) {
     int d = DriveIndex(letter);
-    return d >= 0 && drives[d].mapped ? drives[d].hostRoot : "";
+    return d >= 0 ? HostRoot(d) : "";
 }
 
 } // namespace host
@@ -265,7 +290,7 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
         return;
     }
     struct statvfs vfs {};
-    statvfs(drives[d].hostRoot.c_str(), &vfs);
+    statvfs(HostRoot(d).c_str(), &vfs);
     uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
     uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     if (drives[d].limited) room = RoomLeft(d);

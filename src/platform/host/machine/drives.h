@@ -22,16 +22,21 @@ struct DosName {
 struct Drive {
     bool mapped = false;
     bool readOnly = false;
-    std::string hostRoot;     // canonical host directory
-    std::vector<DosName> cwd; // current directory from the root
-    bool limited = false;     // SetFreeLimit given
-    uint64_t limit = 0;       // room when it was given
-    int64_t grown = 0;        // net growth since of the bytes its files hold
+    std::string hostRoot;            // canonical host directory ("" until made, see make)
+    std::string (*make)() = nullptr; // makes the host directory on first use
+    std::vector<DosName> cwd;        // current directory from the root
+    bool limited = false;            // SetFreeLimit given
+    uint64_t limit = 0;              // room when it was given
+    int64_t grown = 0;               // net growth since of the bytes its files hold
 };
 
 // The drive of a letter (either case): 0 for A: to 25 for Z:, else -1.
 int DriveIndex(char letter);
 Drive& DriveAt(int index);
+// The canonical host directory of a mapped drive, made now when the drive
+// makes it on first use; "" when the drive is not mapped (or the host
+// refused to make it: the drive is then unmapped).
+const std::string& HostRoot(int index);
 int CurrentDriveIndex();
 void SetCurrentDriveIndex(int index);
 

@@ -26,6 +26,10 @@ void ResetDrives();
 // Maps a drive letter to a host directory (which must exist). False with a
 // reason in *error otherwise.
 bool MapDrive(char letter, const std::string& hostDir, std::string* error);
+// Maps a drive letter whose host directory make() creates only when DOS
+// first looks at the drive ("" from make: the drive is gone then).
+void MapDriveOnFirstUse(char letter, std::string (*make)());
+bool DriveMapped(char letter);
 // Makes a drive read-only for DOS (Z:, the machine's own drive).
 void SetDriveReadOnly(char letter, bool readOnly);
 // Sets the current drive and its current directory from "C:\DL" or "C:\".

@@ -23,7 +23,7 @@ bool BadChar(unsigned char c) {
 bool InsideDrive(int drive, const std::string& path) {
     char real[PATH_MAX];
     if (!realpath(path.c_str(), real)) return false;
-    const std::string& root = DriveAt(drive).hostRoot;
+    const std::string& root = HostRoot(drive);
     if (root == "/") return true;
     size_t n = root.size();
     return std::strncmp(real, root.c_str(), n) == 0 && (real[n] == 0 || real[n] == '/');
@@ -166,8 +166,8 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
         if (drive < 0) return -DosErrPathNotFound;
         s += 2;
     }
+    if (HostRoot(drive).empty()) return -DosErrPathNotFound;
     const Drive& dr = DriveAt(drive);
-    if (!dr.mapped) return -DosErrPathNotFound;
     out.drive = drive;
     if (*s == '\\' || *s == '/') {
         ++s;

@@ -1,12 +1,19 @@
 // Drive Z:: a host directory of this process's own, holding the machine's
-// command interpreter and archiver as stub files, mapped read-only.
+// command interpreter and archiver as stub files, mapped read-only. The
+// directory is made only when DOS first looks at Z:, and is removed at exit;
+// one that a process left behind when it was killed is removed by the next
+// that makes its own.
 #include "platform/host/programs/zdrive.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/host/machine/machine.h"
@@ -48,18 +55,54 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+void RemoveStubs(const std::string& dir) {
+    std::remove((dir + "/COMMAND.COM").c_str());
+    std::remove((dir + "/PKZIP.EXE").c_str());
+    rmdir(dir.c_str());
+}
+
 void RemoveZDirectory() {
     if (zDir.empty() || getpid() != zOwner) return;
-    std::remove((zDir + "/COMMAND.COM").c_str());
-    std::remove((zDir + "/PKZIP.EXE").c_str());
-    rmdir(zDir.c_str());
+    RemoveStubs(zDir);
+}
+
+// The directories are named tw-zdrive-PID-XXXXXX after the process that
+// made them. Those of this user whose process is gone are removed; so are
+// those without a process number (tw-zdrive-XXXXXX, as earlier builds
+// named them) once they are a day old. Nothing but the two stubs is removed
+// from them: a directory that holds anything else stays.
+void RemoveStaleDirectories(const std::string& tmp) {
+    const std::string prefix = "tw-zdrive-";
+    DIR* d = opendir(tmp.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string dir = tmp + "/" + name;
+        struct stat st;
+        if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
+        std::string rest = name.substr(prefix.size());
+        size_t digits = rest.find_first_not_of("0123456789");
+        bool stale;
+        if (digits > 0 && digits != std::string::npos && rest[digits] == '-') {
+            long pid = std::strtol(rest.c_str(), nullptr, 10);
+            stale = pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 &&
+                    errno == ESRCH;
+        } else {
+            stale = std::time(nullptr) - st.st_mtime > 24 * 60 * 60;
+        }
+        if (stale) RemoveStubs(dir);
+    }
+    closedir(d);
 }
 
 // Makes the host directory once; "" when the host refuses.
 const std::string& ZDirectory() {
     if (!zDir.empty()) return zDir;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tw-zdrive-XXXXXX";
+    const char* env = std::getenv("TMPDIR");
+    std::string tmp = env && *env ? env : "/tmp";
+    RemoveStaleDirectories(tmp);
+    std::string pattern = tmp + "/tw-zdrive-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) return zDir;
     zDir = pattern;
     zOwner = getpid();
@@ -81,10 +124,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 void MountZDrive() {
-    if (!DriveRoot('Z').empty()) return;
-    const std::string& dir = ZDirectory();
-    std::string error;
-    if (dir.empty() || !MapDrive('Z', dir, &error)) return;
+    if (DriveMapped('Z')) return;
+    MapDriveOnFirstUse('Z', [] { return ZDirectory(); });
     SetDriveReadOnly('Z', true);
 }
 

@@ -6,8 +6,8 @@
 
 namespace host {
 
-// Creates the host directory of Z: (once per process) and maps it as Z:,
-// read-only. A Z: that is already mapped is left alone.
+// Maps Z:, read-only; its host directory is made (once per process) when
+// DOS first looks at the drive. A Z: that is already mapped is left alone.
 void MountZDrive();
 
 // Which of the machine's own programs a host file is, by identity (the

@@ -1,0 +1,21 @@
+// The platform's own loop for the CRC that the integrity test runs over the
+// release archive: CRC-16/CCITT, polynomial 0x1021, most significant bit
+// first, not reflected, no final XOR. The DOS build keeps the accumulator in
+// a register; the host works several bytes at a time.
+#pragma once
+#include <cstdint>
+
+constexpr uint16_t CrcPolynomial = 0x1021;
+
+// The register of CRC-16/CCITT after the byte i has been shifted through
+// it from i * 256: entry i of the byte-at-a-time table.
+constexpr uint16_t CrcTableEntry(uint8_t i) {
+    uint16_t a = static_cast<uint16_t>(i << 8);
+    for (int bit = 0; bit < 8; ++bit)
+        a = static_cast<uint16_t>(a & 0x8000 ? (a << 1) ^ CrcPolynomial : a << 1);
+    return a;
+}
+
+// The accumulator acc carried through the n bytes at data, one table step
+// per byte.
+uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n);
