@@ -3,7 +3,8 @@
 # integrity test (in tw-150 and signzip --check) against cat and Python's
 # binascii.crc_hqx, the extraction against dd bs=16k, peak memory, and in
 # DOSBox at a fixed cycle count the DOS program's integrity test,
-# extraction and start-up against DOSBox's own COPY of the same bytes.
+# extraction, start-up and payload verification against DOSBox's own COPY
+# of the same bytes.
 # Medians of several runs. A benchmark, not a test: nothing here passes or
 # fails, and the suite never runs it.
 #
@@ -186,6 +187,12 @@ else
     extr=$(d extraction)
     copyexe=$(d copy:TW-150.EXE)
     start=$(d startup)
+    # The same image with its fill zeroed: no verification record, so the
+    # installer does not check the payload. The pass costs the difference.
+    mkdir -p "$W/dnv/DL"
+    cp "$W/d1/DL/TW-150.EXE" "$W/dnv/DL/"
+    dd if=/dev/zero of="$W/dnv/DL/TW-150.EXE" bs=1000 seek=32 count=14 conv=notrunc status=none
+    startnv=$(d startup "$W/dnv")
     zipmb=$(awk -v b="$(size_of "$A1")" 'BEGIN {print b/1048576}')
     exemb=$(awk -v b="$(size_of "$W/d1/DL/TW-150.EXE")" 'BEGIN {print b/1048576}')
     permb() { awk -v s="$1" -v m="$2" 'BEGIN {printf "%.3f", s/m}'; }
@@ -203,6 +210,10 @@ else
     row "  floor: COPY of the release image" "$(field "$copyexe" dos) ($(field "$copyexe" host))" \
         "$(permb "$(field "$copyexe" dos)" "$exemb") s/MB"
     row "Start to the first key wait (1 MB release)" "$(field "$start" dos) ($(field "$start" host))" ""
+    vdos=$(awk -v a="$(field "$start" dos)" -v b="$(field "$startnv" dos)" 'BEGIN {printf "%.3f", a - b}')
+    vhost=$(awk -v a="$(field "$start" host)" -v b="$(field "$startnv" host)" 'BEGIN {printf "%.3f", a - b}')
+    row "Verification pass (start-up less start-up without record)" "$vdos ($vhost)" \
+        "$(permb "$vdos" "$exemb") s/MB ($(permb "$vhost" "$exemb") host)"
 fi
 echo
 row "DOS program: size / memory kept while a child runs" "$dos_size / $dos_kept bytes" \
