@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# As root it runs apt-get; otherwise it names what to install.
+# As root it runs apt-get; otherwise it names what to install. --build-only:
+# what the build alone needs; --sanitize: also what the sanitizer build and
+# the fuzzing need.
 set -euo pipefail
 need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip unzip tmux
       binutils dosbox xvfb xdotool x11-apps)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip)
+# The sanitizer build and the fuzz harnesses (scripts/test.sh --sanitize,
+# scripts/fuzz.sh) also need clang 14 and its runtimes.
+[ "${1:-}" = "--sanitize" ] && need+=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
