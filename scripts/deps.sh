@@ -8,8 +8,8 @@ need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip unzip
       binutils dosbox xvfb xdotool x11-apps)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev zip)
 # The sanitizer build and the fuzz harnesses (scripts/test.sh --sanitize,
-# scripts/fuzz.sh) also need clang 14 and its runtimes.
-[ "${1:-}" = "--sanitize" ] && need+=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
+# scripts/fuzz.sh) also need clang 14, its runtimes and llvm-symbolizer.
+[ "${1:-}" = "--sanitize" ] && need+=(clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14)
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
