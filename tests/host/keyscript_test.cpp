@@ -141,7 +141,9 @@ TEST(KeyScript, EveryWordReadsBackAsItself) {
     int wrong = 0;
     for (uint32_t w = 0; w <= 0xFFFF; ++w) {
         uint16_t word = static_cast<uint16_t>(w);
-        std::string text = "a" + host::KeyNotation(word) + "{Enter}";
+        std::string text = "a";
+        text += host::KeyNotation(word);
+        text += "{Enter}";
         std::vector<ScriptKey> keys;
         std::string error;
         bool ok = host::ParseKeyScript(text, &keys, &error);
