@@ -7,7 +7,7 @@
 # seeds (tests/fuzz/seeds/NAME) and what earlier runs found
 # (B-asan/fuzz/corpus/NAME); a crash, hang or sanitizer report ends the run
 # with exit code 1 and leaves the input in B-asan/fuzz/artifacts/NAME/.
-# Extra libFuzzer options can be given in FUZZ_OPTIONS (-jobs=4, ...).
+# Extra libFuzzer options can be given in FUZZ_OPTIONS (-only_ascii=1, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 names=(release remembered archive keyscript dospath shell)
