@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# As root it runs apt-get; otherwise it names what to install.
+# As root it runs apt-get; otherwise it names what to install. --build-only:
+# what the build alone needs; --sanitize: also what the sanitizer build and
+# the fuzzing need.
 set -euo pipefail
 need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip unzip
       tmux console-setup-linux binutils dosbox xvfb xdotool x11-apps)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)
+# The sanitizer build and the fuzz harnesses (scripts/test.sh --sanitize,
+# scripts/fuzz.sh) also need clang 14, its runtimes and llvm-symbolizer.
+[ "${1:-}" = "--sanitize" ] && need+=(clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14)
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

@@ -260,7 +260,7 @@ TEST_F(DosboxScenario, AFreshInstallationIsStartedByTheCommandInterpreter) {
     Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 0);
-    EXPECT_EQ(host::KeysNotation(out.dos.ring), "TW{Enter}");
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
     EXPECT_EQ(ReadFile(c / "TW" / "TW01.150"), Pattern(40000, 3));
     EXPECT_EQ(ReadFile(c / "TW" / "TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     // The queued T, W, Enter reached DOSBox's own interpreter, which ran the
@@ -319,7 +319,7 @@ TEST_F(DosboxScenario, TheIntegrityTestPassesOnTheSignedArchive) {
     EXPECT_EQ(out.dos.exitCode, 0);
     for (const std::string& screen : out.dos.waitScreens)
         EXPECT_NE(Text(screen, 5, 5, 8), "WARNING!");
-    EXPECT_EQ(host::KeysNotation(out.dos.ring), "TW{Enter}");
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
 }
 
 TEST_F(DosboxScenario, TheIntegrityTestFailsOnAChangedArchive) {

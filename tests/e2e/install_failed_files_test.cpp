@@ -97,7 +97,7 @@ TEST_F(FailedFilesTest, WithEveryFileWrittenTheRunCompletes) {
     EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(ReadBytes(C() + "/DL/TW-150.EXE"), image);
-    EXPECT_EQ(run.screen.keys, "TW{Enter}");
+    EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}");
 }
 
 } // namespace

@@ -20,7 +20,7 @@ TEST_F(FreshInstallTest, LeavesOldProgramFilesWithoutTwExeAlone) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     for (const char* name : old) EXPECT_EQ(ReadFile(tw + name), std::string("old ") + name) << name;
     EXPECT_EQ(ReadBytes(tw + "TW.EXE"), SampleFiles()[0]);
-    EXPECT_EQ(run.screen.keys, "TW{Enter}");
+    EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}");
 }
 
 } // namespace

@@ -182,7 +182,7 @@ TEST_F(StartupTest, AValidReleaseExtractsEveryFileWithItsDateAndFillsTheGauge) {
     ASSERT_TRUE(run.screen.valid);
     for (int c = 12; c < 12 + 57; ++c) EXPECT_EQ(run.screen.Attr(15, c), 112) << "column " << c;
     EXPECT_NE(run.screen.Attr(15, 69), 112);
-    EXPECT_EQ(run.screen.keys, "TW{Enter}");
+    EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}");
 }
 
 TEST_F(StartupTest, AReadOnlyInstallerFileInstalls) {

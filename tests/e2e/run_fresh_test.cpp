@@ -67,7 +67,7 @@ TEST_F(FreshRun, EndsWithTheStartCommandQueuedBelowTheClosedUpPage) {
 
     const TwScreen& s = run.screen;
     ASSERT_TRUE(s.valid) << run.err;
-    EXPECT_EQ(s.keys, "TW{Enter}");
+    EXPECT_EQ(s.keys, "{T:00}{W:00}{Enter:00}");
     EXPECT_EQ(s.cursorRow, 22);
     EXPECT_EQ(s.cursorCol, 0);
     EXPECT_TRUE(s.cursorHidden);
@@ -97,7 +97,7 @@ TEST_F(FreshRun, StartedFromTheInstallationDirectoryItDeletesItsOwnFile) {
     ExpectReleaseIn("TW");
     EXPECT_EQ(Names("TW"), ReleaseNamesAnd({"TARNWICK.INS"}));
     EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\TW\r\n\r\n");
-    EXPECT_EQ(run.screen.keys, "TW{Enter}");
+    EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}");
 }
 
 // A remembered directory that DOS would read only up to its NUL, C:\TW, is

@@ -38,7 +38,7 @@ TEST_F(IntegrityRun, ASignedArchivePassesWithoutTheWarningPageReadOnlyOrNot) {
         TwRun run = Tw150({"--start", "C:\\DL", "--keys", TestThenIntoTw});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(ReadFile(C() + "/TW/TW.EXE"), twrel::ReleaseFiles()[0].second);
-        EXPECT_EQ(run.screen.keys, "TW{Enter}");
+        EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}");
         EXPECT_EQ(ReadFile(Archive()), archive) << "the test writes nothing";
     }
 }
@@ -73,7 +73,7 @@ TEST_F(IntegrityRun, F10OnTheWarningPageInstallsAnyway) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     for (const auto& [name, data] : twrel::ReleaseFiles())
         EXPECT_EQ(ReadFile(C() + "/TW/" + name), data) << name;
-    EXPECT_EQ(run.screen.keys, "TW{Enter}");
+    EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}");
 }
 
 } // namespace

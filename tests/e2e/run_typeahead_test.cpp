@@ -49,7 +49,7 @@ TEST_F(TypeAheadRun, PagesThatFlushDropKeysTypedAheadAndTheArchivePageKeepsThem)
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
         EXPECT_EQ(ReadFile(C() + "/TW/TW.EXE"), twrel::ReleaseFiles()[0].second);
-        EXPECT_EQ(run.screen.keys, "TW{Enter}");
+        EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}");
     }
 }
 
@@ -59,8 +59,8 @@ TEST_F(TypeAheadRun, TheStartCommandGetsOnlyWhatRoomTheRingHasLeft) {
         const char* keys;    // the ring at the end
     };
     const Case cases[] = {
-        {"abcdefghijkl", "abcdefghijklTW{Enter}"},
-        {"abcdefghijklm", "abcdefghijklmTW"},
+        {"abcdefghijkl", "abcdefghijkl{T:00}{W:00}{Enter:00}"},
+        {"abcdefghijklm", "abcdefghijklm{T:00}{W:00}"},
         {"abcdefghijklmno", "abcdefghijklmno"},
     };
     for (const Case& c : cases) {

@@ -189,6 +189,49 @@ TEST_F(DosHandles, RenameMovesWithinOneDrive) {
     EXPECT_EQ(ReadHostFile("TAKEN.TXT"), "taken");
 }
 
+// The host entries that DOS does not see still hold their names: a rename
+// onto one is refused as onto any existing file, and the entry stays as it
+// was. A host name that is no 8.3 name is never a rename's target.
+TEST_F(DosHandles, RenameNeverReplacesAHiddenHostEntry) {
+    namespace fs = std::filesystem;
+    std::string outside = root + "-outside";
+    fs::create_directories(outside);
+    WriteHostFile("F.TXT", "file");
+    fs::create_directories(root + "/DIR");
+    fs::create_symlink(outside, root + "/OUT.TXT");
+    fs::create_symlink(root + "/nowhere", root + "/DANGLE");
+    ASSERT_EQ(mkfifo(HostFile("PIPE").c_str(), 0644), 0);
+    fs::create_symlink(outside, root + "/DIR/OUTDIR");
+    WriteHostFile("LONGNAMEX.TXT", "long");
+
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* hidden; // the host entry at the target
+    } cases[] = {
+        {"F.TXT", "OUT.TXT", "OUT.TXT"},  // a symbolic link out of the drive
+        {"F.TXT", "dangle", "DANGLE"},    // a symbolic link to nothing
+        {"F.TXT", "PIPE", "PIPE"},        // a FIFO
+        {"DIR", "DIR\\..\\PIPE", "PIPE"}, // a directory onto it
+        {"F.TXT", "DIR\\OUTDIR", "DIR/OUTDIR"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Int21Rename(c.from, c.to), -DosErrAccessDenied) << c.from << " -> " << c.to;
+        struct stat st;
+        EXPECT_EQ(lstat(HostFile(c.hidden).c_str(), &st), 0) << c.hidden;
+        EXPECT_FALSE(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) << c.hidden << " replaced";
+    }
+    EXPECT_EQ(ReadHostFile("F.TXT"), "file");
+    EXPECT_TRUE(fs::is_directory(HostFile("DIR")));
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    // LONGNAMEX.TXT is no DOS name: DOS cuts the target to LONGNAME.TXT.
+    EXPECT_EQ(Int21Rename("F.TXT", "LONGNAMEX.TXT"), 0);
+    EXPECT_EQ(ReadHostFile("LONGNAME.TXT"), "file");
+    EXPECT_EQ(ReadHostFile("LONGNAMEX.TXT"), "long");
+    fs::remove_all(outside);
+}
+
 TEST_F(DosHandles, AReadOnlyDriveOpensForReadingOnly) {
     WriteHostFile("F.TXT", "abc");
     host::SetDriveReadOnly('C', true);

@@ -73,21 +73,84 @@ TEST(KeyScript, WritesWaitingKeysInScriptNotation) {
         uint16_t word;
         const char* text;
     } cases[] = {
-        {0x0054, "T"},     {0x1157, "W"},        {0x000D, "{Enter}"}, {0x1C0D, "{Enter}"},
-        {0x011B, "{Esc}"}, {0x4400, "{F10}"},    {0x4B00, "{Left}"},  {0x1A7B, "{{"},
-        {0x1B7D, "}"},     {0x1E01, "{Ctrl+A}"}, {0x0082, "é"},       {0x00E0, "α"},
-        {0x3920, " "},     {0x2D00, "{#2D00}"},  {0x47E0, "{#47E0}"}, {0x0E7F, "{#0E7F}"},
+        // what the keyboard gives: the character, its name
+        {0x1454, "T"},
+        {0x1157, "W"},
+        {0x1C0D, "{Enter}"},
+        {0x011B, "{Esc}"},
+        {0x4400, "{F10}"},
+        {0x4B00, "{Left}"},
+        {0x1A7B, "{{"},
+        {0x1B7D, "}"},
+        {0x1E01, "{Ctrl+A}"},
+        {0x3920, " "},
+        {0x0082, "é"}, // beyond ASCII: Alt and the keypad, scan code 0
+        {0x00E0, "α"},
+        // characters with another scan code: as a program queues them (0) or
+        // from another key
+        {0x0054, "{T:00}"},
+        {0x0023, "{#:00}"},
+        {0x003A, "{::00}"},
+        {0x0020, "{ :00}"},
+        {0x000D, "{Enter:00}"},
+        {0xE00D, "{Enter:E0}"}, // the keypad's Enter
+        {0x0008, "{Bksp:00}"},
+        {0x0015, "{Ctrl+U:00}"},
+        {0x3082, "{é:30}"},
+        // no character of its own, a brace or a grey key: the word
+        {0x2D00, "{#2D00}"},
+        {0x0000, "{#0000}"},
+        {0x007B, "{#007B}"},
+        {0x007D, "{#007D}"},
+        {0x47E0, "{#47E0}"},
+        {0x0E7F, "{#0E7F}"},
+        {0x001C, "{#001C}"},
     };
     for (const Case& c : cases) EXPECT_EQ(host::KeyNotation(c.word), c.text) << std::hex << c.word;
-    EXPECT_EQ(host::KeysNotation({0x0054, 0x0057, 0x000D}), "TW{Enter}");
+    // The installer's queued command.
+    EXPECT_EQ(host::KeysNotation({0x0054, 0x0057, 0x000D}), "{T:00}{W:00}{Enter:00}");
 }
 
-TEST(KeyScript, NotationReadsBackAsTheSameKeys) {
-    std::vector<uint16_t> words = {0x1E61, 0x1C0D, 0x4400, 0x1A7B, 0x2D00, 0x0082, 0x310E};
-    std::vector<ScriptKey> keys;
-    std::string error;
-    ASSERT_TRUE(host::ParseKeyScript(host::KeysNotation(words), &keys, &error)) << error;
-    EXPECT_EQ(Words(keys), words);
+TEST(KeyScript, ReadsCharactersWithAScanCodeOfTheirOwn) {
+    struct Case {
+        const char* script;
+        std::vector<uint16_t> words;
+    } cases[] = {
+        {"{T:00}{t:1}{é:30}{::3A}{ :0}", {0x0054, 0x0174, 0x3082, 0x3A3A, 0x0020}},
+        {"{Enter:00}{esc:e0}{Ctrl+Z:00}{F10:44}", {0x000D, 0xE01B, 0x001A, 0x4400}},
+        {"{#:00}{#1}", {0x0023, 0x0001}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptKey> keys;
+        std::string error;
+        ASSERT_TRUE(host::ParseKeyScript(c.script, &keys, &error)) << c.script << ": " << error;
+        EXPECT_EQ(Words(keys), c.words) << c.script;
+    }
+    const char* bad[] = {"{T:}",       "{T:100}",   "{T:0G}",     "{:00}",     "{TW:00}",
+                         "{#1C0D:00}", "{\x01:00}", "{Ahead:00}", "{T:00:00}", "{#1:00}"};
+    for (const char* script : bad) {
+        std::vector<ScriptKey> keys;
+        std::string error;
+        EXPECT_FALSE(host::ParseKeyScript(script, &keys, &error)) << script;
+    }
+}
+
+// Every one of the 65,536 words: its notation reads back as that word alone,
+// also behind and before other keys.
+TEST(KeyScript, EveryWordReadsBackAsItself) {
+    int wrong = 0;
+    for (uint32_t w = 0; w <= 0xFFFF; ++w) {
+        uint16_t word = static_cast<uint16_t>(w);
+        std::string text = "a";
+        text += host::KeyNotation(word);
+        text += "{Enter}";
+        std::vector<ScriptKey> keys;
+        std::string error;
+        bool ok = host::ParseKeyScript(text, &keys, &error);
+        if (ok && Words(keys) == std::vector<uint16_t>{0x1E61, word, 0x1C0D}) continue;
+        if (++wrong <= 10) ADD_FAILURE() << std::hex << word << " as " << text << ": " << error;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // The key source against the machine's BIOS: 07h and the key test take keys

@@ -69,14 +69,14 @@ TEST_F(DumpTest, ScreenDumpHasTwentyFiveRowsOfEightyGlyphsThenCursorAndKeys) {
         if (r == 24) row = std::string(79, ' ') + "Z";
         expected += row + "\n";
     }
-    expected += "cursor 24 79 hidden\nkeys: T{Enter}{F10}\n";
+    expected += "cursor 24 79 hidden\nkeys: {T:00}{Enter:00}{F10}\n";
     EXPECT_EQ(host::ScreenDump(), expected);
 
     BiosSetCursorShape(6, 7);
     uint16_t taken;
     host::RingPop(&taken);
     std::string dump = host::ScreenDump();
-    EXPECT_NE(dump.find("cursor 24 79 normal\nkeys: {Enter}{F10}\n"), std::string::npos);
+    EXPECT_NE(dump.find("cursor 24 79 normal\nkeys: {Enter:00}{F10}\n"), std::string::npos);
 }
 
 TEST_F(DumpTest, AttributeDumpIsHexPairsAndCellDumpTheRawBuffer) {

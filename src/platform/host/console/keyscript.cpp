@@ -44,25 +44,67 @@ bool SameName(const std::string& a, const char* b) {
     return i == a.size() && !b[i];
 }
 
+int HexDigit(char c) {
+    c = Lower(c);
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The value of 1 to max hexadecimal digits, or -1.
+int HexValue(const std::string& digits, size_t max) {
+    if (digits.empty() || digits.size() > max) return -1;
+    int v = 0;
+    for (char c : digits) {
+        int d = HexDigit(c);
+        if (d < 0) return -1;
+        v = v << 4 | d;
+    }
+    return v;
+}
+
+int ControlWord(char letter) {
+    char c = Lower(letter);
+    if (c < 'a' || c > 'z') return -1;
+    return AsciiScan[c - ' '] << 8 | (c - 'a' + 1);
+}
+
+// The character byte of the CHAR of {CHAR:SC}: one character of code page
+// 437 (no control character, no DEL), or a key name ({Enter:00}), or -1.
+int CharacterOf(const std::string& text);
+
 // The word of a name inside braces, or -1.
 int NamedWord(const std::string& name) {
     for (const NamedKey& k : NamedKeys)
         if (SameName(name, k.name)) return k.word;
-    if (name.size() == 6 && SameName(name.substr(0, 5), "Ctrl+")) {
-        char c = Lower(name[5]);
-        if (c >= 'a' && c <= 'z') return AsciiScan[c - ' '] << 8 | (c - 'a' + 1);
-    }
-    if (name.size() >= 2 && name.size() <= 5 && name[0] == '#') {
-        unsigned v = 0;
-        for (size_t i = 1; i < name.size(); ++i) {
-            char c = Lower(name[i]);
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (d < 0) return -1;
-            v = v << 4 | static_cast<unsigned>(d);
-        }
-        return static_cast<int>(v);
+    if (name.size() == 6 && SameName(name.substr(0, 5), "Ctrl+")) return ControlWord(name[5]);
+    if (name[0] == '#' && HexValue(name.substr(1), 4) >= 0) return HexValue(name.substr(1), 4);
+    // A character with a scan code of its own: {#:00} is # typed with Alt and
+    // the keypad.
+    size_t colon = name.rfind(':');
+    if (colon != std::string::npos && colon > 0) {
+        int ch = CharacterOf(name.substr(0, colon));
+        int scan = HexValue(name.substr(colon + 1), 2);
+        if (ch >= 0 && scan >= 0) return scan << 8 | ch;
     }
     return -1;
+}
+
+int CharacterOf(const std::string& text) {
+    size_t pos = 0;
+    char32_t cp = NextUtf8(text, &pos);
+    if (pos == text.size() && cp >= 0x20 && cp != 0x7F) return UnicodeToCp437(cp);
+    if (text[0] == '#' || text.find(':') != std::string::npos) return -1;
+    int word = NamedWord(text);
+    return word < 0 ? -1 : word & 0xFF;
+}
+
+// The name or character of {CHAR:SC} for a character byte, "" when it has
+// none: the braces themselves and control characters without a name.
+std::string CharacterText(uint8_t ch) {
+    if (ch >= ' ' && ch != 0x7F) return ch == '{' || ch == '}' ? "" : Cp437ToUtf8(ch);
+    for (const NamedKey& k : NamedKeys)
+        if (ch && ch == static_cast<uint8_t>(k.word)) return k.name;
+    if (ch >= 1 && ch <= 26) return std::string("Ctrl+") + static_cast<char>('A' + ch - 1);
+    return "";
 }
 
 } // namespace
@@ -135,12 +177,19 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std
 std::string KeyNotation(uint16_t word) {
     uint8_t ch = static_cast<uint8_t>(word);
     for (const NamedKey& k : NamedKeys)
-        if (k.word == word || (ch && ch < ' ' && ch == static_cast<uint8_t>(k.word)))
-            return std::string("{") + k.name + "}";
-    if (ch == '{') return "{{";
-    if (CharacterKey(word)) return Cp437ToUtf8(ch);
-    if (ch >= 1 && ch <= 26) return std::string("{Ctrl+") + static_cast<char>('A' + ch - 1) + "}";
+        if (k.word == word) return std::string("{") + k.name + "}";
+    if (word == CharKeyWord('{')) return "{{";
+    if (CharacterKey(word) && word == CharKeyWord(ch)) return Cp437ToUtf8(ch);
+    if (ch >= 1 && ch <= 26 && word == ControlWord(static_cast<char>('A' + ch - 1)))
+        return std::string("{Ctrl+") + static_cast<char>('A' + ch - 1) + "}";
     char hex[8];
+    // A character or named control character with another scan code (keys
+    // queued by a program have 0), unless it is the E0h of a grey key.
+    std::string text = CharacterText(ch);
+    if (!text.empty() && !(ch == 0xE0 && word >> 8)) {
+        std::snprintf(hex, sizeof hex, ":%02X}", word >> 8);
+        return "{" + text + hex;
+    }
     std::snprintf(hex, sizeof hex, "{#%04X}", word);
     return hex;
 }

@@ -1,6 +1,9 @@
 // Key scripts: the keys of a headless run written as text. Characters stand
 // for themselves, {Name} names a key ({Enter}, {F10}, {Ctrl+A}, ...), {{ is
-// a brace and {#1C0D} is any BIOS key word in hex. Keys between {Ahead} and
+// a brace and {#1C0D} is any BIOS key word in hex. {CHAR:SC} is a character
+// or a named key's character with the scan code SC in hex: {#:00} and
+// {Enter:00} are # and CR as a program queues them or Alt and the keypad type
+// them, with scan code 0. Keys between {Ahead} and
 // {/Ahead} are typed while the program is busy instead of when it waits.
 // Line ends in a script are ignored, so a script file may be split into
 // lines.
@@ -44,8 +47,10 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std
 // keypad) for the rest of code page 437.
 uint16_t CharKeyWord(uint8_t c);
 
-// The script notation of one key word: the character itself where the word
-// is what the keyboard gives for it, {Name} for named keys, else {#XXXX}.
+// The script notation of one key word, which reads back as the same word:
+// the character itself where the word is what the keyboard gives for it,
+// {Name} for named keys, {CHAR:SC} for a character with another scan code,
+// else {#XXXX}.
 std::string KeyNotation(uint16_t word);
 std::string KeysNotation(const std::vector<uint16_t>& words);
 

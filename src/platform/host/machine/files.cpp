@@ -281,6 +281,11 @@ int16_t Int21Rename(const char* from, const char* to) {
     // A directory takes a new name where it stands, never a new parent.
     if (a.entry.isDir && a.hostDir != b.hostDir) return -DosErrAccessDenied;
     std::string target = b.hostDir + "/" + DosNameText(b.parts.back());
+    // An entry the machine hides (a symbolic link out of the drive or to
+    // nothing, a FIFO, a socket) still holds the name on the host, and
+    // rename() would replace it: it counts as an existing file, as for create.
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0) return -DosErrAccessDenied;
     if (rename(a.entry.path.c_str(), target.c_str()) != 0) return HostError(errno);
     return 0;
 }
