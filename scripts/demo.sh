@@ -110,7 +110,7 @@ elif [[ "$screen" == *"Upgrade to 1.50 is complete."* ]]; then
     else
         echo "No OLD-CFG.ZIP was made (the old configuration could not be exported)."
     fi
-elif [[ "$screen" == *"keys: TW{Enter}"* ]] && has_tw; then
+elif [[ "$screen" == *"keys: {T:00}{W:00}{Enter:00}"* ]] && has_tw; then
     echo "Installed: the files are in $installed"
     echo "(drive C: of the demo is $drive; run scripts/demo.sh again for an upgrade)"
 elif has_tw; then

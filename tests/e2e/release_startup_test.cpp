@@ -139,7 +139,7 @@ TEST_F(StartupTest, AnImageWithAZeroFillInstallsUnchecked) {
     EXPECT_EQ(ReadBytes(C() + "/TW.EXE"), first);
     for (int i = 2; i <= ReleaseEntryCount; ++i)
         EXPECT_EQ(ReadBytes(C() + "/" + relimage::NameOf(i)), files[i - 1]) << i;
-    EXPECT_EQ(run.screen.keys, "TW{Enter}");
+    EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}");
 }
 
 TEST_F(StartupTest, TheFirstSpaceCheckCountsTheOldFilesInTheStartDirectory) {

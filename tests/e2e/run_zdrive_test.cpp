@@ -50,7 +50,7 @@ TEST_F(ZDriveRun, ARunThatNeverLooksAtZMakesNothingThereAndSweepsNothing) {
     Leftover(stale);
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", " AGREE{Enter}{Esc}C:\\TW{F10}"}, options);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.screen.keys, "TW{Enter}"); // a fresh installation: no program ran
+    EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}"); // a fresh installation: no program ran
     EXPECT_EQ(Left(), std::set<std::string>{stale});
 }
 
