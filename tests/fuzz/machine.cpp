@@ -12,6 +12,7 @@
 #include "platform/entry.h"
 #include "platform/host/console/keyscript.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
 
 namespace twfuzz {
@@ -60,6 +61,9 @@ void FreshMachine() {
         std::abort();
     }
     host::SetProgramPath("C:\\TW-150.EXE");
+    // DOS programs stay bad commands: an input is run in microseconds, not
+    // in a DOSBox of its own.
+    host::SetDosEngine("");
 }
 
 void PutFile(const std::string& rel, const void* data, size_t size) {

@@ -10,7 +10,8 @@
 namespace twfuzz {
 
 // A fresh colour machine: C: is the emptied drive directory, C:\ the current
-// directory and C:\TW-150.EXE the program's own file.
+// directory and C:\TW-150.EXE the program's own file; no DOS engine, so a
+// DOS program is a bad command.
 void FreshMachine();
 // The host directory behind C:.
 const std::string& DriveDir();
