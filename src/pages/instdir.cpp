@@ -12,14 +12,17 @@
 #include "screen/keys.h"
 
 // The test file is named by the whole directory text or not at all: a path
-// cut short would create, truncate and delete another file.
+// cut short would create, truncate and delete another file. A file of the
+// user's that already bears the test file's name is proof enough when it
+// opens for writing; it is neither truncated nor deleted.
 bool DirectoryWritable(const PString& dir) {
     char name[256];
     if (!PStrToDosPath(dir, "\\TE$T.$$$", name)) return false;
-    int16_t h = DosCreate(name);
+    bool ours = Int21GetAttr(name) < 0;
+    int16_t h = ours ? DosCreate(name) : Int21Open(name, DosOpenWriteOnly);
     if (h < 0) return false;
     DosClose(h);
-    Int21Delete(name);
+    if (ours) Int21Delete(name);
     return true;
 }
 

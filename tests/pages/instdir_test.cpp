@@ -1,4 +1,6 @@
 // The install-directory page.
+#include <chrono>
+
 #include "page_test.h"
 #include "pages/instdir.h"
 
@@ -135,6 +137,7 @@ TEST_F(InstDirTest, F10NeverInstallsAnywhereButTheConfirmedDirectory) {
         std::string start, dir;
         std::function<void()> setup;
         bool stays;
+        std::string cwd = ""; // where it goes when not start\dir
     } cases[] = {
         {"NUL after the name of a user's file", "C:\\DL", std::string("C:\\TW\0X", 7), [] {}, true},
         {"NUL at the end", "C:\\DL", std::string("C:\\TW\0", 6), [] {}, true},
@@ -144,6 +147,8 @@ TEST_F(InstDirTest, F10NeverInstallsAnywhereButTheConfirmedDirectory) {
          [&] { MakeHostDir(deepHost + "/SUB12345/SUB67890"); }, true},
         {"relative, within 63 characters", deep, "SUB12345",
          [&] { MakeHostDir(deepHost + "/SUB12345"); }, false},
+        {"a file of the user's under the test file's name", "C:\\", "C:\\DL", [] {}, false,
+         "C:\\DL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +158,8 @@ TEST_F(InstDirTest, F10NeverInstallsAnywhereButTheConfirmedDirectory) {
         WriteHostFile("TW", "a file of the user's");
         WriteHostFile("DL/NEW", "another file of the user's");
         WriteHostFile("DL/TE$T.$$$", "the user's own test file");
+        const auto userTime = std::filesystem::file_time_type() + std::chrono::hours(24 * 365 * 40);
+        std::filesystem::last_write_time(root + "/DL/TE$T.$$$", userTime);
         c.setup();
         StartIn(c.start);
         const std::string start = host::CurrentDosDirectory();
@@ -167,11 +174,12 @@ TEST_F(InstDirTest, F10NeverInstallsAnywhereButTheConfirmedDirectory) {
             EXPECT_EQ(host::CurrentDosDirectory(), start);
         } else {
             EXPECT_EQ(code, -1);
-            EXPECT_EQ(host::CurrentDosDirectory(), start + "\\" + c.dir);
+            EXPECT_EQ(host::CurrentDosDirectory(), c.cwd.empty() ? start + "\\" + c.dir : c.cwd);
         }
         EXPECT_EQ(ReadHostFile("TW"), "a file of the user's");
         EXPECT_EQ(ReadHostFile("DL/NEW"), "another file of the user's");
         EXPECT_EQ(ReadHostFile("DL/TE$T.$$$"), "the user's own test file");
+        EXPECT_EQ(std::filesystem::last_write_time(root + "/DL/TE$T.$$$"), userTime);
         int testFiles = 0;
         for (const auto& e : std::filesystem::recursive_directory_iterator(root))
             testFiles += e.path().filename() == "TE$T.$$$";
