@@ -4,6 +4,9 @@
 // entry, the high half XORed into the old low byte, which becomes the new
 // high byte. So the two bytes of DX swap roles after every step, and the
 // loop runs in pairs of steps, four pairs a round.
+//
+// The table is not stored in the program but built in the BSS by the first
+// run (512 bytes less to load); its entry 1, 0x1021, tells that it is there.
 #include "platform/crc.h"
 
 namespace {
@@ -13,19 +16,34 @@ struct SplitTable {
     uint8_t low[256];
 };
 
-constexpr SplitTable MakeSplitTable() {
-    SplitTable t{};
-    for (int i = 0; i < 256; ++i) {
-        uint16_t e = CrcTableEntry(static_cast<uint8_t>(i));
-        t.high[i] = static_cast<uint8_t>(e >> 8);
-        t.low[i] = static_cast<uint8_t>(e);
-    }
-    return t;
-}
-
-constinit const SplitTable Split = MakeSplitTable();
+SplitTable Split;
 
 } // namespace
+
+// The table, when entry 1 is not there yet: CrcTableEntry of each BL from 0
+// to 255 in AX, BH 0 and BX back at 0 afterwards; CX kept.
+#define CRC_MAKE_TABLE                                                                             \
+    "cmpb $0, %c[low]+1\n\t"                                                                       \
+    "jnz 9f\n\t"                                                                                   \
+    "pushw %%cx\n"                                                                                 \
+    "6:\n\t"                                                                                       \
+    "movb %%bl, %%ah\n\t"                                                                          \
+    "movb $0, %%al\n\t"                                                                            \
+    "movw $8, %%cx\n"                                                                              \
+    "7:\n\t"                                                                                       \
+    "shlw $1, %%ax\n\t"                                                                            \
+    "jnc 8f\n\t"                                                                                   \
+    "xorw %[poly], %%ax\n"                                                                         \
+    "8:\n\t"                                                                                       \
+    "loop 7b\n\t"                                                                                  \
+    "movb %%ah, %c[high](%%bx)\n\t"                                                                \
+    "movb %%al, %c[low](%%bx)\n\t"                                                                 \
+    "incb %%bl\n\t"                                                                                \
+    "jnz 6b\n\t"                                                                                   \
+    "popw %%cx\n"                                                                                  \
+    "9:\n\t"
+
+namespace {} // namespace
 
 // A step with the high byte in H and the low byte in L; afterwards the high
 // byte is in L and the low byte in H. BH is 0 throughout.
@@ -42,9 +60,10 @@ constinit const SplitTable Split = MakeSplitTable();
 #define CRC_ROUND_SHIFT "2"
 
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
-    uint16_t index = 0;
+    uint16_t index = 0, scratch;
     // clang-format off
     asm volatile(
+        CRC_MAKE_TABLE
         // An odd byte first, and the halves put back in their places.
         "testb $1, %%cl\n\t"
         "jz 1f\n\t"
@@ -71,8 +90,9 @@ uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
         "decw %%cx\n\t"
         "jnz 4b\n"
         "5:"
-        : "+d"(acc), "+S"(data), "+c"(n), "+b"(index)
-        : [high] "i"(Split.high), [low] "i"(Split.low), "m"(*(const uint8_t(*)[16384])data)
+        : "+d"(acc), "+S"(data), "+c"(n), "+b"(index), "=&a"(scratch), "+m"(Split)
+        : [high] "i"(Split.high), [low] "i"(Split.low), [poly] "i"(CrcPolynomial),
+          "m"(*(const uint8_t(*)[16384])data)
         : "cc");
     // clang-format on
     return acc;
