@@ -47,7 +47,7 @@ set(DOS16_FLAGS
     -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
     -fno-threadsafe-statics -fomit-frame-pointer -mpreferred-stack-boundary=2
-    -mregparm=3 -ffunction-sections -fdata-sections
+    -mregparm=3 -malign-data=abi -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror
     -nostdinc++ -isystem ${DOS16_DIR}/include -I${CMAKE_SOURCE_DIR}/src)
 
