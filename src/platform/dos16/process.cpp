@@ -69,6 +69,17 @@ uint8_t FarBufferGet(uint16_t index) {
     return v;
 }
 
+// One 32-bit move: the 386 reads little-endian. BX is loaded inside the asm,
+// so that a constant index takes a 16-bit move (see DOS16_LOAD_AX).
+uint32_t FarBufferGetLong(uint16_t index) {
+    uint32_t v;
+    asm volatile("movw %[i], %%bx\n\tmovl %%fs:(%%bx), %0"
+                 : "=r"(v)
+                 : [i] "ri"(index)
+                 : "ebx", "memory");
+    return v;
+}
+
 void FarBufferSet(uint16_t index, uint8_t value) {
     asm volatile("movb %1, %%fs:(%%bx)" : : "b"(index), "q"(value) : "memory");
 }
