@@ -25,6 +25,24 @@
     "loop 0b\n\t"                                                                                  \
     "xorb %%bl, %%dl\n\t"
 
+// Entry i: i shifted right eight times, the polynomial XORed in after each
+// shift that carries out a 1. BL runs from 0 to 255 and back to 0.
+void Crc32MakeTable(uint32_t* table) {
+    uint32_t i = 0, c, bit;
+    asm volatile("1:\tmovzwl %%bx, %%eax\n\t"
+                 "movw $8, %%cx\n"
+                 "2:\tshrl $1, %%eax\n\t"
+                 "jnc 3f\n\t"
+                 "xorl %[poly], %%eax\n"
+                 "3:\tloop 2b\n\t"
+                 "movl %%eax, (%%edi,%%ebx,4)\n\t"
+                 "incb %%bl\n\t"
+                 "jnz 1b"
+                 : "+b"(i), "=&a"(c), "=&c"(bit)
+                 : "D"(table), [poly] "i"(Crc32Polynomial)
+                 : "cc", "memory");
+}
+
 uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_t n, uint8_t key) {
     uint32_t keyAndIndex = key, counter = 0;
     asm(CRC_KEY               //
