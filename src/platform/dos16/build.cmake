@@ -42,8 +42,14 @@ else()
 endif()
 find_program(DOS16_OBJCOPY NAMES objcopy REQUIRED)
 
+# -Os judges sizes as in 32-bit code, where a call and a 32-bit constant are
+# cheaper than here (every 32-bit operation takes a prefix): measured on
+# the program, leaving small functions out of line, without GCC's expensive
+# optimizations and code hoisting, and with compare chains in place of jump
+# tables (of 4-byte entries) takes 150 bytes off.
 set(DOS16_FLAGS
     -m16 -march=i386 -std=c++20 -Os -flto -flto-partition=one
+    -fno-inline-small-functions -fno-expensive-optimizations -fno-code-hoisting -fno-jump-tables
     -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
     -fno-threadsafe-statics -fomit-frame-pointer -mpreferred-stack-boundary=2
