@@ -13,8 +13,11 @@ const uint8_t* Psp(uint16_t off) {
     return p;
 }
 
+// The environment's segment, at 2Ch in the PSP: one 16-bit move from DS.
 uint16_t EnvSegment() {
-    return *reinterpret_cast<const uint16_t*>(Psp(0x2C));
+    uint16_t seg;
+    asm("movw 0x2C, %0" : "=r"(seg));
+    return seg;
 }
 
 // Copies the NUL-terminated string at env:off into out; returns the offset
