@@ -12,8 +12,11 @@
 
 enum : uint16_t { Crc32TableLength = 256 };
 enum : uint32_t { Crc32Start = 0xFFFFFFFF, Crc32FinalXor = 0xFFFFFFFF };
+enum : uint32_t { Crc32Polynomial = 0xEDB88320 }; // least significant bit first
 
-void Crc32MakeTable(uint32_t* table); // Crc32TableLength entries
+// Crc32TableLength entries: entry i is i shifted eight times through the
+// polynomial. Each kind of build makes it in its loop's file.
+void Crc32MakeTable(uint32_t* table);
 
 // crc carried on over n bytes, each XORed with key before it counts: the
 // plain bytes of a release entry that is stored scrambled with key.

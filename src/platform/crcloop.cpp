@@ -1,8 +1,16 @@
-// The CRC-32 loop of every build but the DOS one (which brings its own):
-// eight bytes a step through eight tables ("slicing by 8"), about six times
-// the speed of the plain loop. The tables take 8 KB, which only the DOS
-// build could not spare.
+// The CRC-32 table and loop of every build but the DOS one (which brings
+// its own): the table bit by bit, the loop eight bytes a step through eight tables ("slicing by
+// 8"), about six times the speed of the plain loop. The tables take 8 KB, which only the DOS build
+// could not spare.
 #include "platform/crc32.h"
+
+void Crc32MakeTable(uint32_t* table) {
+    for (uint16_t i = 0; i < Crc32TableLength; ++i) {
+        uint32_t c = i;
+        for (uint8_t bit = 0; bit < 8; ++bit) c = c & 1 ? c >> 1 ^ Crc32Polynomial : c >> 1;
+        table[i] = c;
+    }
+}
 
 static uint32_t Slice[8][Crc32TableLength]; // Slice[k][i]: i followed by k zero bytes
 static bool SlicesMade;

@@ -102,5 +102,7 @@ bool DosProgramPath(PString& out);
 enum : uint16_t { FarBufferSize = 46404 };
 uint8_t FarBufferGet(uint16_t index);
 void FarBufferSet(uint16_t index, uint8_t value);
+// The four bytes from index on as a little-endian number.
+uint32_t FarBufferGetLong(uint16_t index);
 // 3Fh straight into the buffer from index on: bytes read or negated error.
 int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count);

@@ -48,9 +48,7 @@ void SetHeaderByte(uint16_t k, uint8_t value) {
 }
 
 int32_t HeaderLong(uint16_t k) {
-    uint32_t v = 0;
-    for (uint8_t n = 4; n-- > 0;) v = v << 8 | HeaderByte(k + n);
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(FarBufferGetLong(k));
 }
 
 // Elements of the header fields: the file offset plus one.

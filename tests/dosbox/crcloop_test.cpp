@@ -1,5 +1,6 @@
 // The DOS build's own CRC-32 loop, run on DOS: CRCTEST.EXE compares it with
-// the kit's plain loop over a table of lengths, keys and start addresses.
+// the kit's plain loop over a table of lengths, keys and start addresses,
+// and its table with the definition.
 #include <gtest/gtest.h>
 
 #include "dosbox/dosbox_env.h"
@@ -15,6 +16,8 @@ TEST_F(DosboxCrcLoop, TheFastLoopGivesThePlainLoopsResultForEveryCase) {
     // 4 keys x 4 start addresses x lengths 0-600; none differs; the table
     // as it was; the check value of CRC-32.
     EXPECT_EQ(ReadFile(c / "CRC.TXT"), "9616 0 T cbf43926\r\n");
+    // Every entry of the table made on DOS is the definition's.
+    EXPECT_EQ(ReadFile(c / "TABLE.TXT"), "0\r\n");
     EXPECT_EQ(r.exitCode, 0);
 }
 

@@ -31,21 +31,25 @@ uint16_t BiosEquipment() {
 }
 
 uint8_t BiosVideoMode() {
-    uint16_t ax = 0x0F00;
-    asm volatile("int $0x10" : "+a"(ax) : : "ebx");
+    uint16_t ax;
+    asm volatile(DOS16_LOAD_AX "int $0x10" : "=a"(ax) : DOS16_AX(0x0F00) : "ebx");
     return static_cast<uint8_t>(ax);
 }
 
 void BiosSetCursorShape(uint8_t start, uint8_t end) {
-    uint16_t ax = 0x0100;
-    asm volatile("int $0x10" : "+a"(ax) : "c"(uint16_t(start << 8 | end)));
+    asm volatile(DOS16_LOAD_AX "int $0x10"
+                 :
+                 : DOS16_AX(0x0100), "c"(uint16_t(start << 8 | end))
+                 : "eax");
 }
 
 namespace {
 // 03h for page 0: CX = the cursor's shape, DX = its row and column.
 void CursorQuery(uint16_t* shape, uint16_t* pos) {
-    uint16_t ax = 0x0300;
-    asm volatile("int $0x10" : "+a"(ax), "=c"(*shape), "=d"(*pos) : "b"(0));
+    asm volatile(DOS16_LOAD_AX "int $0x10"
+                 : "=c"(*shape), "=d"(*pos)
+                 : DOS16_AX(0x0300), "b"(0)
+                 : "eax");
 }
 } // namespace
 
@@ -57,8 +61,10 @@ void BiosGetCursorShape(uint8_t* start, uint8_t* end) {
 }
 
 void BiosSetCursorPos(uint8_t row, uint8_t col) {
-    uint16_t ax = 0x0200;
-    asm volatile("int $0x10" : "+a"(ax) : "b"(0), "d"(uint16_t(row << 8 | col)));
+    asm volatile(DOS16_LOAD_AX "int $0x10"
+                 :
+                 : DOS16_AX(0x0200), "b"(0), "d"(uint16_t(row << 8 | col))
+                 : "eax");
 }
 
 void BiosGetCursorPos(uint8_t* row, uint8_t* col) {
@@ -69,19 +75,16 @@ void BiosGetCursorPos(uint8_t* row, uint8_t* col) {
 }
 
 void BiosSetBorder(uint8_t colour) {
-    uint16_t ax = 0x0B00;
-    asm volatile("int $0x10" : "+a"(ax) : "b"(colour));
+    asm volatile(DOS16_LOAD_AX "int $0x10" : : DOS16_AX(0x0B00), "b"(colour) : "eax");
 }
 
 void BiosBeep() {
-    uint16_t ax = 0x0E07;
-    asm volatile("int $0x10" : "+a"(ax) : "b"(0));
+    asm volatile(DOS16_LOAD_AX "int $0x10" : : DOS16_AX(0x0E07), "b"(0) : "eax");
 }
 
 bool BiosKeyAvailable() {
-    uint16_t ax = 0x0100;
     bool none;
-    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory");
+    asm volatile(DOS16_LOAD_AX "int $0x16" : "=@ccz"(none) : DOS16_AX(0x0100) : "eax", "memory");
     return !none;
 }
 

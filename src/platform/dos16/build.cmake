@@ -42,12 +42,22 @@ else()
 endif()
 find_program(DOS16_OBJCOPY NAMES objcopy REQUIRED)
 
+# -Os judges sizes as in 32-bit code, where a call and a 32-bit constant are
+# cheaper than here (every 32-bit operation takes a prefix): measured on
+# the program, leaving small functions out of line, without GCC's expensive
+# optimizations and code hoisting, and with compare chains in place of jump
+# tables (of 4-byte entries) takes 150 bytes off. -mrtd: a function with
+# arguments on the stack (those past the three of -mregparm) removes them
+# with its return, once, instead of every caller after the call (72 bytes);
+# every object of the program, and of the test programs linked like it, is
+# compiled with it, and no asm calls a function with stack arguments.
 set(DOS16_FLAGS
     -m16 -march=i386 -std=c++20 -Os -flto -flto-partition=one
+    -fno-inline-small-functions -fno-expensive-optimizations -fno-code-hoisting -fno-jump-tables
     -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
     -fno-threadsafe-statics -fomit-frame-pointer -mpreferred-stack-boundary=2
-    -mregparm=3 -ffunction-sections -fdata-sections
+    -mregparm=3 -mrtd -malign-data=abi -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror
     -nostdinc++ -isystem ${DOS16_DIR}/include -I${CMAKE_SOURCE_DIR}/src)
 

@@ -8,41 +8,61 @@
 // is keyed before the loop and back after it, 256 XORs each way.
 #include "platform/crc32.h"
 
-// One byte: BL := the low byte of the CRC XOR the byte at OFFSET(%esi);
-// CRC := table[BL] XOR CRC >> 8. BH and the high half of EBX stay 0.
+// One byte: BL := the low byte of the CRC XOR the byte at OFFSET(%si);
+// CRC := table[BL] XOR CRC >> 8. BH and the high half of EBX stay 0. The
+// data are addressed through SI alone, without the 32-bit address prefix.
 #define CRC_STEP(offset)                                                                           \
-    "movb " offset "(%%esi), %%bl\n\t"                                                             \
+    "movb " offset "(%%si), %%bl\n\t"                                                              \
     "xorb %%dl, %%bl\n\t"                                                                          \
     "shrl $8, %%edx\n\t"                                                                           \
     "xorl (%%edi,%%ebx,4), %%edx\n\t"
 
-// The key (BL) into the low byte of every table entry and of the CRC.
+// The key (BL) into the low byte of every table entry and of the CRC. CX is
+// 0 before, and so is the high half of ECX all along: CH := 1 counts 256.
 #define CRC_KEY                                                                                    \
-    "movl $256, %%ecx\n"                                                                           \
+    "movb $1, %%ch\n"                                                                              \
     "0:\txorb %%bl, -4(%%edi,%%ecx,4)\n\t"                                                         \
     "loop 0b\n\t"                                                                                  \
     "xorb %%bl, %%dl\n\t"
 
+// Entry i: i shifted right eight times, the polynomial XORed in after each
+// shift that carries out a 1. BL runs from 0 to 255 and back to 0.
+void Crc32MakeTable(uint32_t* table) {
+    uint32_t i = 0, c, bit;
+    asm volatile("1:\tmovzwl %%bx, %%eax\n\t"
+                 "movw $8, %%cx\n"
+                 "2:\tshrl $1, %%eax\n\t"
+                 "jnc 3f\n\t"
+                 "xorl %[poly], %%eax\n"
+                 "3:\tloop 2b\n\t"
+                 "movl %%eax, (%%edi,%%ebx,4)\n\t"
+                 "incb %%bl\n\t"
+                 "jnz 1b"
+                 : "+b"(i), "=&a"(c), "=&c"(bit)
+                 : "D"(table), [poly] "i"(Crc32Polynomial)
+                 : "cc", "memory");
+}
+
 uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_t n, uint8_t key) {
-    uint32_t count = n, keyAndIndex = key, scratch;
-    asm(CRC_KEY                 //
-        "pushl %%ebx\n\t"       // the key, for the way back
-        "xorl %%ebx, %%ebx\n\t" // from here on the table index
-        "movw %%ax, %%cx\n\t"   // n / 4 passes of four bytes
-        "shrw $2, %%cx\n\t"     //
-        "jcxz 2f\n"             //
-        "1:\t" CRC_STEP("0") CRC_STEP("1") CRC_STEP("2") CRC_STEP("3") //
-        "addl $4, %%esi\n\t"                                           //
-        "loop 1b\n"                                                    //
-        "2:\tmovw %%ax, %%cx\n\t"                                      // then n % 4 single bytes
-        "andw $3, %%cx\n\t"                                            //
-        "jcxz 4f\n"                                                    //
-        "3:\t" CRC_STEP("0")                                           //
-        "incl %%esi\n\t"                                               //
-        "loop 3b\n"                                                    //
-        "4:\tpopl %%ebx\n\t" CRC_KEY                                   // the table as it was
-        : "+d"(crc), "+S"(data), "+b"(keyAndIndex), "=&c"(scratch)
-        : "a"(count), "D"(table)
+    uint32_t keyAndIndex = key, counter = 0;
+    asm(CRC_KEY               //
+        "pushw %%bx\n\t"      // the key, for the way back
+        "movb %%ch, %%bl\n\t" // from here on the table index
+        "movw %%ax, %%cx\n\t" // n / 4 passes of four bytes
+        "shrw $2, %%cx\n\t"   //
+        "jcxz 2f\n"           //
+        "1:\t" CRC_STEP("") CRC_STEP("1") CRC_STEP("2") CRC_STEP("3") //
+        "addw $4, %%si\n\t"                                           //
+        "loop 1b\n"                                                   //
+        "2:\tandw $3, %%ax\n\t"                                       // then n % 4 single bytes
+        "xchgw %%ax, %%cx\n\t"                                        //
+        "jcxz 4f\n"                                                   //
+        "3:\t" CRC_STEP("")                                           //
+        "incw %%si\n\t"                                               //
+        "loop 3b\n"                                                   //
+        "4:\tpopw %%bx\n\t" CRC_KEY                                   // the table as it was
+        : "+d"(crc), "+S"(data), "+b"(keyAndIndex), "+c"(counter), "+a"(n)
+        : "D"(table)
         : "cc", "memory");
     return crc;
 }

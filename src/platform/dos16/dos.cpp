@@ -22,9 +22,13 @@ inline int16_t Status(int32_t result) {
 
 // AX = function, DS:DX = an ASCIIZ name, CX = an attribute or 0: the
 // services that take a name. AX (0-FFFFh) or the negated error.
-int32_t NameCall(uint16_t ax, const char* name, uint16_t cx) {
+int32_t NameCall(uint16_t function, const char* name, uint16_t cx) {
+    uint16_t ax;
     bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf), "+c"(cx) : "d"(name) : "memory");
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=@ccc"(cf), "+c"(cx)
+                 : DOS16_AX(function), "d"(name)
+                 : "memory");
     return Result32(ax, cf);
 }
 
@@ -39,53 +43,58 @@ int16_t Int21Open(const char* name, uint8_t mode) {
 }
 
 int16_t Int21Close(int16_t handle) {
-    uint16_t ax = 0x3E00;
+    uint16_t ax;
     bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf) : "b"(handle));
+    asm volatile(DOS16_LOAD_AX "int $0x21" : "=a"(ax), "=@ccc"(cf) : DOS16_AX(0x3E00), "b"(handle));
     return Status(ax, cf);
 }
 
 int32_t Int21Read(int16_t handle, void* buf, uint16_t count) {
-    uint16_t ax = 0x3F00;
+    uint16_t ax;
     bool cf;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(cf)
-                 : "b"(handle), "c"(count), "d"(buf)
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=@ccc"(cf)
+                 : DOS16_AX(0x3F00), "b"(handle), "c"(count), "d"(buf)
                  : "memory");
     return Result32(ax, cf);
 }
 
 int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
-    uint16_t ax = 0x4000;
+    uint16_t ax;
     bool cf;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(cf)
-                 : "b"(handle), "c"(count), "d"(buf)
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=@ccc"(cf)
+                 : DOS16_AX(0x4000), "b"(handle), "c"(count), "d"(buf)
                  : "memory");
     return Result32(ax, cf);
 }
 
 int32_t Int21Seek(int16_t handle, int32_t offset, uint8_t method) {
-    uint16_t ax = 0x4200 | method;
+    uint16_t ax;
     uint16_t dx = static_cast<uint16_t>(offset);
     bool cf;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "+d"(dx), "=@ccc"(cf)
-                 : "b"(handle), "c"(static_cast<uint16_t>(offset >> 16)));
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "+d"(dx), "=@ccc"(cf)
+                 : DOS16_AX(0x4200 | method), "b"(handle),
+                   "c"(static_cast<uint16_t>(offset >> 16)));
     return cf ? -int32_t(ax) : int32_t(uint32_t(dx) << 16 | ax);
 }
 
 int16_t Int21GetFileTime(int16_t handle, uint16_t* time, uint16_t* date) {
-    uint16_t ax = 0x5700;
+    uint16_t ax;
     bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf), "=c"(*time), "=d"(*date) : "b"(handle));
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=@ccc"(cf), "=c"(*time), "=d"(*date)
+                 : DOS16_AX(0x5700), "b"(handle));
     return Status(ax, cf);
 }
 
 int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date) {
-    uint16_t ax = 0x5701;
+    uint16_t ax;
     bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf) : "b"(handle), "c"(time), "d"(date));
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=@ccc"(cf)
+                 : DOS16_AX(0x5701), "b"(handle), "c"(time), "d"(date));
     return Status(ax, cf);
 }
 
@@ -94,16 +103,22 @@ int16_t Int21Delete(const char* name) {
 }
 
 int16_t Int21Rename(const char* from, const char* to) {
-    uint16_t ax = 0x5600;
+    uint16_t ax;
     bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf) : "d"(from), "D"(to) : "memory");
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=@ccc"(cf)
+                 : DOS16_AX(0x5600), "d"(from), "D"(to)
+                 : "memory");
     return Status(ax, cf);
 }
 
 int16_t Int21GetAttr(const char* name) {
-    uint16_t ax = 0x4300, cx = 0;
+    uint16_t ax, cx = 0;
     bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf), "+c"(cx) : "d"(name) : "memory");
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=@ccc"(cf), "+c"(cx)
+                 : DOS16_AX(0x4300), "d"(name)
+                 : "memory");
     return cf ? static_cast<int16_t>(-ax) : static_cast<int16_t>(cx);
 }
 
@@ -120,28 +135,32 @@ int16_t Int21ChangeDir(const char* name) {
 }
 
 uint8_t Int21SelectDrive(uint8_t drive) {
-    uint16_t ax = 0x0E00;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(drive));
+    uint16_t ax;
+    asm volatile(DOS16_LOAD_AX "int $0x21" : "=a"(ax) : DOS16_AX(0x0E00), "d"(drive));
     return static_cast<uint8_t>(ax);
 }
 
 uint8_t Int21CurrentDrive() {
-    uint16_t ax = 0x1900;
-    asm volatile("int $0x21" : "+a"(ax));
+    uint16_t ax;
+    asm volatile(DOS16_LOAD_AX "int $0x21" : "=a"(ax) : DOS16_AX(0x1900));
     return static_cast<uint8_t>(ax);
 }
 
 int16_t Int21CurrentDir(uint8_t drive, char* out) {
-    uint16_t ax = 0x4700;
+    uint16_t ax;
     bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf) : "d"(drive), "S"(out) : "memory");
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=@ccc"(cf)
+                 : DOS16_AX(0x4700), "d"(drive), "S"(out)
+                 : "memory");
     return Status(ax, cf);
 }
 
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
-    uint16_t ax = 0x3600, dx = drive;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=b"(out->freeClusters), "=c"(out->bytesPerSector), "+d"(dx));
+    uint16_t ax, dx = drive;
+    asm volatile(DOS16_LOAD_AX "int $0x21"
+                 : "=a"(ax), "=b"(out->freeClusters), "=c"(out->bytesPerSector), "+d"(dx)
+                 : DOS16_AX(0x3600));
     out->sectorsPerCluster = ax;
     out->totalClusters = dx;
 }
@@ -161,8 +180,7 @@ RawFind rawFind;
 
 // 1Ah, then the search; the record receives what it found.
 int16_t Search(uint16_t ax, const char* pattern, uint16_t cx, DosFindRecord* rec) {
-    uint16_t set = 0x1A00;
-    asm volatile("int $0x21" : "+a"(set) : "d"(&rawFind));
+    asm volatile(DOS16_LOAD_AX "int $0x21" : : DOS16_AX(0x1A00), "d"(&rawFind) : "eax");
     int16_t r = Status(NameCall(ax, pattern, cx));
     memcpy(rec, rawFind.head, sizeof rawFind.head);
     memcpy(&rec->size, rawFind.tail, sizeof rawFind.tail);
@@ -182,7 +200,7 @@ int16_t Int21FindNext(DosFindRecord* rec) {
 }
 
 uint8_t Int21ReadCharNoEcho() {
-    uint16_t ax = 0x0700;
-    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    uint16_t ax;
+    asm volatile(DOS16_LOAD_AX "int $0x21" : "=a"(ax) : DOS16_AX(0x0700) : "memory");
     return static_cast<uint8_t>(ax);
 }

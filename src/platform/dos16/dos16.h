@@ -13,6 +13,13 @@ extern uint16_t DosFarSegment;
 extern uint16_t DosVideoSegment;
 }
 
+// The value of AX for a service, loaded inside the asm: gcc would load a
+// constant into EAX with a 32-bit move, 6 bytes in 16-bit code, where
+// DOS16_LOAD_AX takes 3 (2 from another register). Put DOS16_AX(value)
+// among the inputs and AX among the outputs or clobbers.
+#define DOS16_LOAD_AX "movw %[ax], %%ax\n\t"
+#define DOS16_AX(value) [ax] "ri"(static_cast<uint16_t>(value))
+
 // The segment the program runs in: the PSP's, held by CS, DS, ES and SS.
 inline uint16_t DosOwnSegment() {
     uint16_t seg;

@@ -13,8 +13,11 @@ const uint8_t* Psp(uint16_t off) {
     return p;
 }
 
+// The environment's segment, at 2Ch in the PSP: one 16-bit move from DS.
 uint16_t EnvSegment() {
-    return *reinterpret_cast<const uint16_t*>(Psp(0x2C));
+    uint16_t seg;
+    asm("movw 0x2C, %0" : "=r"(seg));
+    return seg;
 }
 
 // Copies the NUL-terminated string at env:off into out; returns the offset
@@ -50,8 +53,8 @@ bool DosGetEnv(const char* name, PString& out) {
 
 bool DosProgramPath(PString& out) {
     out.len = 0;
-    uint16_t ax = 0x3000;
-    asm volatile("int $0x21" : "+a"(ax) : : "ebx", "ecx");
+    uint16_t ax;
+    asm volatile(DOS16_LOAD_AX "int $0x21" : "=a"(ax) : DOS16_AX(0x3000) : "ebx", "ecx");
     if (static_cast<uint8_t>(ax) < 3) return false; // DOS 2 passes no path
     uint16_t env = EnvSegment();
     uint16_t off = 0;
@@ -69,21 +72,32 @@ uint8_t FarBufferGet(uint16_t index) {
     return v;
 }
 
+// One 32-bit move: the 386 reads little-endian. BX is loaded inside the asm,
+// so that a constant index takes a 16-bit move (see DOS16_LOAD_AX).
+uint32_t FarBufferGetLong(uint16_t index) {
+    uint32_t v;
+    asm volatile("movw %[i], %%bx\n\tmovl %%fs:(%%bx), %0"
+                 : "=r"(v)
+                 : [i] "ri"(index)
+                 : "ebx", "memory");
+    return v;
+}
+
 void FarBufferSet(uint16_t index, uint8_t value) {
     asm volatile("movb %1, %%fs:(%%bx)" : : "b"(index), "q"(value) : "memory");
 }
 
 int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count) {
     if (index + count > FarBufferSize) return -DosErrInvalidAccess;
-    uint16_t ax = 0x3F00;
+    uint16_t ax;
     bool cf;
-    asm volatile("pushw %%ds\n\t"
-                 "pushw %%fs\n\t"
-                 "popw %%ds\n\t"
-                 "int $0x21\n\t"
-                 "popw %%ds"
-                 : "+a"(ax), "=@ccc"(cf)
-                 : "b"(handle), "c"(count), "d"(index)
+    asm volatile(DOS16_LOAD_AX "pushw %%ds\n\t"
+                               "pushw %%fs\n\t"
+                               "popw %%ds\n\t"
+                               "int $0x21\n\t"
+                               "popw %%ds"
+                 : "=a"(ax), "=@ccc"(cf)
+                 : DOS16_AX(0x3F00), "b"(handle), "c"(count), "d"(index)
                  : "memory");
     return cf ? -int32_t(ax) : int32_t(ax);
 }
@@ -112,30 +126,30 @@ int16_t Int21Exec(const char* program, const PString& tail) {
         ExecBlock{0, uint16_t(reinterpret_cast<uintptr_t>(execTail)), seg, 0x5C, seg, 0x6C, seg};
     // A child may leave any register changed, the stack's included: SS:ESP
     // are kept in the code segment, the segment registers are rebuilt.
-    uint16_t ax = 0x4B00;
+    uint16_t ax;
     uint32_t bx = reinterpret_cast<uintptr_t>(&execBlock);
     uint32_t dx = reinterpret_cast<uintptr_t>(program);
     bool cf;
-    asm volatile("pushl %%ebp\n\t"
-                 "movl %%esp, %%cs:%[sp]\n\t"
-                 "int $0x21\n\t"
-                 "movw %%cs, %%bx\n\t"
-                 "movw %%bx, %%ss\n\t"
-                 "movl %%cs:%[sp], %%esp\n\t"
-                 "movw %%bx, %%ds\n\t"
-                 "movw %%bx, %%es\n\t"
-                 "movw %[fs], %%bx\n\t"
-                 "movw %%bx, %%fs\n\t"
-                 "movw %[gs], %%bx\n\t"
-                 "movw %%bx, %%gs\n\t"
-                 "popl %%ebp"
-                 : "+a"(ax), "=@ccc"(cf), "+b"(bx), "+d"(dx), [sp] "+m"(execSavedEsp)
-                 : [fs] "m"(DosFarSegment), [gs] "m"(DosVideoSegment)
+    asm volatile(DOS16_LOAD_AX "pushl %%ebp\n\t"
+                               "movl %%esp, %%cs:%[sp]\n\t"
+                               "int $0x21\n\t"
+                               "movw %%cs, %%bx\n\t"
+                               "movw %%bx, %%ss\n\t"
+                               "movl %%cs:%[sp], %%esp\n\t"
+                               "movw %%bx, %%ds\n\t"
+                               "movw %%bx, %%es\n\t"
+                               "movw %[fs], %%bx\n\t"
+                               "movw %%bx, %%fs\n\t"
+                               "movw %[gs], %%bx\n\t"
+                               "movw %%bx, %%gs\n\t"
+                               "popl %%ebp"
+                 : "=a"(ax), "=@ccc"(cf), "+b"(bx), "+d"(dx), [sp] "+m"(execSavedEsp)
+                 : DOS16_AX(0x4B00), [fs] "m"(DosFarSegment), [gs] "m"(DosVideoSegment)
                  : "ecx", "esi", "edi", "memory");
     return cf ? static_cast<int16_t>(-ax) : 0;
 }
 
 void Int21Exit(uint8_t code) {
-    asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)));
+    asm volatile(DOS16_LOAD_AX "int $0x21" : : DOS16_AX(0x4C00 | code));
     __builtin_unreachable();
 }

@@ -3,7 +3,9 @@
 // (the loop takes four bytes a pass), and pieces carried on one after the
 // other. It writes C:\CRC.TXT: the number of cases, the number that
 // differ, whether the table came back unchanged, and the CRC-32 of
-// "123456789" from the fast loop in hex.
+// "123456789" from the fast loop in hex. C:\TABLE.TXT holds the number of
+// entries of the DOS build's table (Crc32MakeTable, in asm) that differ from
+// the definition, computed here bit by bit.
 #include "platform/crc32.h"
 #include "platform/dos.h"
 #include "platform/entry.h"
@@ -21,6 +23,26 @@ static char* Decimal(char* p, uint32_t v) {
     return p;
 }
 
+// The entries of the table that differ from the definition: i shifted
+// eight times, the polynomial XORed in after each 1 shifted out.
+static uint16_t TableDifferences(const uint32_t* table) {
+    uint16_t differ = 0;
+    for (uint16_t i = 0; i < Crc32TableLength; ++i) {
+        uint32_t c = i;
+        for (uint8_t bit = 0; bit < 8; ++bit) c = (c >> 1) ^ ((c & 1) ? 0xEDB88320u : 0u);
+        if (table[i] != c) ++differ;
+    }
+    return differ;
+}
+
+static void WriteText(const char* name, const char* text, const char* end) {
+    int16_t out = Int21Create(name, DosAttrArchive);
+    if (out >= 0) {
+        Int21Write(out, text, static_cast<uint16_t>(end - text));
+        Int21Close(out);
+    }
+}
+
 static char* Hex(char* p, uint32_t v) {
     for (int8_t s = 28; s >= 0; s -= 4) *p++ = "0123456789abcdef"[v >> s & 15];
     return p;
@@ -29,6 +51,7 @@ static char* Hex(char* p, uint32_t v) {
 void InstallerMain() {
     Crc32MakeTable(Table);
     Crc32MakeTable(Fresh);
+    uint16_t tableDiffers = TableDifferences(Fresh);
     for (uint16_t i = 0; i < sizeof Data; ++i) Data[i] = static_cast<uint8_t>(i * 131 + (i >> 7));
     static const uint8_t keys[] = {0x00, 0x01, 0x5A, 0xFF};
     uint32_t cases = 0, differ = 0;
@@ -59,10 +82,10 @@ void InstallerMain() {
     p = Hex(p, value);
     *p++ = '\r';
     *p++ = '\n';
-    int16_t out = Int21Create("C:\\CRC.TXT", DosAttrArchive);
-    if (out >= 0) {
-        Int21Write(out, text, static_cast<uint16_t>(p - text));
-        Int21Close(out);
-    }
-    Int21Exit(differ == 0 && same ? 0 : 1);
+    WriteText("C:\\CRC.TXT", text, p);
+    p = Decimal(text, tableDiffers);
+    *p++ = '\r';
+    *p++ = '\n';
+    WriteText("C:\\TABLE.TXT", text, p);
+    Int21Exit(differ == 0 && same && tableDiffers == 0 ? 0 : 1);
 }

@@ -112,6 +112,12 @@ uint8_t FarBufferGet(uint16_t index) {
     return index < FarBufferSize ? host::farBuffer[index] : 0;
 }
 
+uint32_t FarBufferGetLong(uint16_t index) {
+    uint32_t v = 0;
+    for (uint8_t n = 4; n-- > 0;) v = v << 8 | FarBufferGet(static_cast<uint16_t>(index + n));
+    return v;
+}
+
 void FarBufferSet(uint16_t index, uint8_t value) {
     if (index < FarBufferSize) host::farBuffer[index] = value;
 }
