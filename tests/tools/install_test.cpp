@@ -145,7 +145,8 @@ TEST_F(Installed, FirstExampleOfEachManualPageRunsAsWritten) {
     // tw-150's installed the release into C:\TW and left the final screen;
     // signzip's signed the archive beside the release.
     EXPECT_NE(twtest::ReadFile(dir + "/c/TW/TW.EXE"), "");
-    EXPECT_NE(twtest::ReadFile(dir + "/final.txt").find("keys: {T:00}{W:00}{Enter:00}"), std::string::npos);
+    EXPECT_NE(twtest::ReadFile(dir + "/final.txt").find("keys: {T:00}{W:00}{Enter:00}"),
+              std::string::npos);
     std::string out;
     EXPECT_EQ(Run("signzip --check c/DL/TW-150.ZIP", &out), 0) << out;
 }
