@@ -160,8 +160,9 @@ row "Extraction of a $BIG_MB MB release, whole run" "$(secs "$W/x") s" \
 xt=$(echo "$(secs "$W/x") - $(secs "$W/x0")" | bc -l)
 row "Extraction alone (run less run cancelled before it)" "$(printf '%.4f' "$xt") s" \
     "dd bs=16k: $(ratio "$xt" "$(secs "$W/dd")") x"
-row "  the same in processor time (user + system)" "$(cpu "$W/x") s" \
-    "dd bs=16k $(cpu "$W/dd") s: $(ratio "$(cpu "$W/x")" "$(cpu "$W/dd")") x"
+xc=$(echo "$(cpu "$W/x") - $(cpu "$W/x0")" | bc -l)
+row "  the same in processor time (user + system)" "$(printf '%.2f' "$xc") s" \
+    "dd bs=16k $(cpu "$W/dd") s: $(ratio "$xc" "$(cpu "$W/dd")") x"
 row "Peak RSS tw-150 extraction, 1 / $BIG_MB MB" "$(peak_mb "$W/x1") / $(peak_mb "$W/x") MB" \
     "constant"
 rm -f "$W/rbig" "$W/relbig/TW01.150" "$W/dbig/DL/TW-150.ZIP"

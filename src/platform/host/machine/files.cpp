@@ -54,6 +54,18 @@ int16_t Attach(int16_t h, int fd, int drive, uint8_t access, const std::string& 
     return h;
 }
 
+// Writes count bytes, or as many as the host takes: the count written.
+int32_t WriteAll(int fd, const void* buf, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, static_cast<const char*>(buf) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    return static_cast<int32_t>(done);
+}
+
 // A write marks the file as changed since the last backup, as DOS does.
 void MarkArchive(OpenFile& f) {
     if (f.archived) return;
@@ -174,6 +186,9 @@ int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     if (!f) return -DosErrInvalidHandle;
     if (f->access == DosOpenReadOnly) return -DosErrAccessDenied;
     MarkArchive(*f);
+    // Without a limit no room is counted, so the file's size and position
+    // need no look-up (two system calls a write otherwise).
+    if (count && !DriveAt(f->drive).limited) return WriteAll(f->fd, buf, count);
     struct stat st;
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0 || fstat(f->fd, &st) != 0) return -DosErrAccessDenied;
@@ -190,13 +205,7 @@ int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     }
     // A full disk takes what fits and reports the shorter count, no error.
     uint32_t want = at >= end ? 0 : end - at < count ? static_cast<uint32_t>(end - at) : count;
-    uint32_t done = 0;
-    while (done < want) {
-        ssize_t n = write(f->fd, static_cast<const char*>(buf) + done, want - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<uint32_t>(n);
-    }
+    uint32_t done = static_cast<uint32_t>(WriteAll(f->fd, buf, want));
     if (at + done > size) Grow(f->drive, static_cast<int64_t>(at + done - size));
     return static_cast<int32_t>(done);
 }
