@@ -2,6 +2,7 @@
 // the signature near its end; a warning page when they differ.
 #include "pages/integrity.h"
 
+#include "platform/crc.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
 #include "release/consts.h"
@@ -43,18 +44,20 @@ static void WriteLines(const char* text, uint8_t row, uint8_t count) {
 static bool CrcPass(int16_t handle, int32_t tested) {
     DosSeek(handle, 0);
     LanesStart(Lanes);
+    CrcLoopBegin();
     int32_t remaining = tested;
     while (remaining > 0) {
         uint16_t n = DosRead(handle,
                              remaining < IntegrityChunkSize ? static_cast<uint16_t>(remaining)
                                                             : IntegrityChunkSize,
                              ChunkBuffer);
-        if (n == 0) return false;
+        if (n == 0) break;
         LanesChunk(Lanes, ChunkBuffer, n);
         remaining -= n;
         FillGauge(GaugeCells(tested, remaining));
     }
-    return true;
+    CrcLoopEnd();
+    return remaining <= 0;
 }
 
 static bool ArchivePasses(const char* archiveName, int32_t size) {

@@ -1,7 +1,8 @@
 // The platform's own loop for the CRC that the integrity test runs over the
 // release archive: CRC-16/CCITT, polynomial 0x1021, most significant bit
 // first, not reflected, no final XOR. The DOS build keeps the accumulator in
-// a register; the host works several bytes at a time.
+// a register and two bytes a step when it finds the memory for the tables;
+// the host works several bytes at a time.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +17,13 @@ constexpr uint16_t CrcTableEntry(uint8_t i) {
     return a;
 }
 
-// The accumulator acc carried through the n bytes at data, one table step
-// per byte.
+// The accumulator acc carried through the n bytes at data: per byte, what
+// one step through the byte-at-a-time table gives.
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n);
+
+// Around a pass of many runs: CrcLoopBegin may take memory for the loop's
+// tables, CrcLoopEnd gives it back (the DOS build takes up to 128 KB of free
+// conventional memory, and falls back to smaller tables, then to none, when
+// there is less). CrcRun gives the same results with or without them.
+void CrcLoopBegin();
+void CrcLoopEnd();

@@ -1,6 +1,6 @@
-// The four lanes over a chunk through the platform's CRC loop: each lane's
-// left-out bytes split the chunk into runs of at most 255 bytes, and each
-// run goes through the loop whole.
+// The four lanes over a chunk in one pass of the platform's CRC loop (the
+// arithmetic is explained in signature.h), and a single lane through the
+// same loop run by run.
 #include "platform/crc.h"
 #include "release/consts.h"
 #include "release/signature.h"
@@ -18,7 +18,52 @@ uint16_t LaneRun(uint16_t acc, uint8_t skip, const uint8_t* chunk, uint16_t n) {
     return CrcRun(acc, chunk + from, n - from);
 }
 
-void LanesChunk(CrcLanes& lanes, const uint8_t* chunk, uint16_t n) {
+// The lanes' step over a block: x^2040, the 255 bytes each lane takes in.
+constexpr uint16_t BlockPower = CrcPowerOfX(8 * 255);
+
+void LanesRun(uint16_t value[4], const LaneSet& set, const uint8_t* chunk, uint16_t n) {
+    uint16_t blocks = n >> 8;
+    if (blocks) {
+        // times[t][i]: BlockPower times the nibble i at bit 4t; built by
+        // doubling, as the rest of the chunk costs far more.
+        uint16_t times[4][16];
+        uint16_t power = BlockPower;
+        for (uint8_t t = 0; t < 4; ++t) {
+            times[t][0] = 0;
+            for (uint8_t bit = 1; bit < 16; bit <<= 1, power = CrcTimesX(power))
+                for (uint8_t i = 0; i < bit; ++i) times[t][bit | i] = times[t][i] ^ power;
+        }
+        // G starts at 0, so D starts as the lane's value.
+        uint16_t h[4];
+        for (uint8_t k = 0; k < 4; ++k) h[k] = CrcTimes(value[k], set.toEndInverse[k]);
+        uint16_t g = 0;
+        for (; blocks; --blocks, chunk += 256) {
+            uint16_t from = 0, around = 0;
+            for (uint8_t i = 0; i < 4; ++i) {
+                uint8_t k = set.order[i], at = set.at[k];
+                if (at >= from) { // not the same byte as the lane before
+                    uint16_t before = CrcRun(g, chunk + from, at - from);
+                    g = CrcRun(before, chunk + at, 1);
+                    around = before ^ g;
+                    from = at + 1;
+                }
+                uint16_t v = h[k];
+                h[k] = times[0][v & 15] ^ times[1][v >> 4 & 15] ^ times[2][v >> 8 & 15] ^
+                       times[3][v >> 12] ^ around;
+            }
+            g = CrcRun(g, chunk + from, 256 - from);
+        }
+        for (uint8_t k = 0; k < 4; ++k) value[k] = CrcTimes(h[k], set.toEnd[k]) ^ g;
+    }
+    // The bytes behind the last whole block, lane by lane.
+    n &= 255;
     for (uint8_t k = 0; k < 4; ++k)
-        lanes.value[k] = LaneRun(lanes.value[k], LaneSkipValue[k], chunk, n) ^ LaneChunkXor[k];
+        value[k] = LaneRun(value[k], static_cast<uint8_t>(set.at[k] + 1), chunk, n);
+}
+
+constexpr LaneSet ReleaseLanes = MakeLaneSet(LaneSkipValue);
+
+void LanesChunk(CrcLanes& lanes, const uint8_t* chunk, uint16_t n) {
+    LanesRun(lanes.value, ReleaseLanes, chunk, n);
+    for (uint8_t k = 0; k < 4; ++k) lanes.value[k] ^= LaneChunkXor[k];
 }

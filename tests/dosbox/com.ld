@@ -5,6 +5,7 @@ SECTIONS
 {
     . = 0x100;
     .text : { *(.text.start) *(.text .text.*) *(.data .data.*) *(.rodata*) }
+    ComBss = .;
     .bss (NOLOAD) : { *(.bss .bss.*) *(COMMON) }
     ComEnd = .;
     /DISCARD/ : { *(.note*) *(.comment) *(.eh_frame) }

@@ -63,6 +63,43 @@ TEST(LaneRun, IsThePlainRuleOverWholeChunks) {
         }
 }
 
+TEST(LanesRun, IsThePlainRuleForEveryLengthAndSkipValue) {
+    std::vector<uint8_t> data = Data();
+    for (uint16_t n = 0; n <= lanecases::LongestRun; ++n)
+        for (int s = 0; s < 256; ++s) {
+            uint8_t skip = static_cast<uint8_t>(s);
+            LaneSet set = lanecases::RunSet(skip);
+            uint16_t value[4];
+            for (uint8_t k = 0; k < 4; ++k) value[k] = lanecases::LaneStart(n, skip, k);
+            LanesRun(value, set, data.data(), n);
+            for (uint8_t k = 0; k < 4; ++k)
+                ASSERT_EQ(value[k],
+                          lanecases::PlainRun(lanecases::LaneStart(n, skip, k),
+                                              static_cast<uint8_t>(set.at[k] + 1), data.data(), n))
+                    << "length " << n << " skip " << s << " lane " << k + 1;
+        }
+}
+
+TEST(LanesRun, IsThePlainRuleOverWholeChunksAndWhenLanesShareASkipValue) {
+    std::vector<uint8_t> big(65535);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7919 >> 5);
+    const uint8_t sets[][4] = {
+        {0x11, 0x4E, 0x9B, 0xD7}, {0, 255, 1, 128}, {5, 5, 5, 5}, {9, 3, 9, 3}};
+    for (const auto& skip : sets) {
+        LaneSet set = MakeLaneSet(skip);
+        for (uint16_t n : {16128, 16129, 16383, 16384, 65535}) {
+            uint16_t value[4] = {0x5A5A, 0, 0xFFFF, 0x1234};
+            uint16_t want[4];
+            for (uint8_t k = 0; k < 4; ++k)
+                want[k] = lanecases::PlainRun(value[k], skip[k], big.data(), n);
+            LanesRun(value, set, big.data(), n);
+            for (uint8_t k = 0; k < 4; ++k)
+                EXPECT_EQ(value[k], want[k])
+                    << "length " << n << " lane " << k + 1 << " skip " << int(skip[k]);
+        }
+    }
+}
+
 TEST(LanesChunk, IsLaneStepOfTheFourLanes) {
     std::vector<uint8_t> data = Data();
     for (uint16_t n : lanecases::ChunkLengths) {

@@ -1,4 +1,4 @@
-// The cases on which the fast lanes (LaneRun, LanesChunk) are compared with
+// The cases on which the fast lanes (LaneRun, LanesRun, LanesChunk) are compared with
 // the plain definition, on the host and in DOSBox: one stream of bytes, and
 // the lengths and skip values to run over it. Freestanding, so that the DOS
 // test program includes it too.
@@ -33,6 +33,24 @@ constexpr uint16_t LongestRun = 600;
 inline uint16_t RunStart(uint16_t length, uint8_t skip) {
     return static_cast<uint16_t>(0x1D0F ^ (length * 40503u) ^ (skip * 257u));
 }
+
+// The lane sets that LanesRun is run with: lane 1 at every skip value s,
+// the others at s + 1 (neighbours: no byte between two left-out ones),
+// s + 128 and s + 200, which puts every skip value in every lane.
+inline LaneSet RunSet(uint8_t s) {
+    const uint8_t skip[4] = {s, static_cast<uint8_t>(s + 1), static_cast<uint8_t>(s + 128),
+                             static_cast<uint8_t>(s + 200)};
+    return MakeLaneSet(skip);
+}
+// The accumulator lane k starts from in the run of that length with set s.
+inline uint16_t LaneStart(uint16_t length, uint8_t s, uint8_t k) {
+    return static_cast<uint16_t>(RunStart(length, s) + 0x3B17u * k);
+}
+
+// On DOS the loop runs with the tables it finds the memory for: the 128 KB
+// tables, the byte table, none. The slower ones take every StepOf-th set.
+constexpr uint8_t TableKinds = 3;
+constexpr uint8_t StepOf[TableKinds] = {1, 15, 51};
 
 // Whole chunks through all four lanes from their StartValues: the edges of
 // the 256-byte blocks and of the chunk.

@@ -1,50 +1,184 @@
-// CRC-16/CCITT over a run of bytes in the program's segment. The
-// accumulator lives in DX and every step is four 16-bit instructions: the
-// index (high byte XOR data byte) into BL, then the two halves of the table
-// entry, the high half XORed into the old low byte, which becomes the new
-// high byte. So the two bytes of DX swap roles after every step. The loop
-// runs in rounds of eight steps; a run that is not a whole number of rounds
-// enters its first round part way, at the step that leaves n % 8 to go.
+// CRC-16/CCITT over a run of bytes in the program's segment, through
+// tables that CrcLoopBegin builds in free conventional memory (INT 21h 48h)
+// and CrcLoopEnd gives back, so that they never add to the memory the
+// program keeps while a child runs:
 //
-// The table is not stored in the program but built in the BSS by the first
-// run (512 bytes less to load); its entry 1, 0x1021, tells that it is there.
+// - with 128 KB free, two bytes a step: the register S and the next two
+//   bytes b0 b1 make the index w = S ^ (b0 << 8 | b1), and the new register
+//   is w x^16 mod P. With S kept byte-swapped in a register, the swapped
+//   index is that register XOR the little-endian word, and two 64 KB tables
+//   (FS: the new register's high byte, GS: its low byte, both by swapped
+//   index) give the swapped result: three instructions for two bytes.
+//   Index v = r * 256 + c stands for w = c * 256 + r, whose register is
+//   c x^24 + r x^16: row 0 and column 0 are made bit by bit, every other
+//   entry is row 0's XOR column 0's;
+// - with 512 bytes free, one byte a step through the byte table, high and
+//   low halves apart (FS);
+// - with nothing free, bit by bit.
 #include "platform/crc.h"
 
 namespace {
 
-struct SplitTable {
-    uint8_t high[256];
-    uint8_t low[256];
-};
+uint16_t Tables; // the segment CrcLoopBegin took, or 0
+bool Wide;       // the two 64 KB tables, not the byte table
 
-SplitTable Split;
+// INT 21h 48h: a block of paragraphs, its segment or 0.
+uint16_t Allocate(uint16_t paragraphs) {
+    uint16_t ax = 0x4800;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf), "+b"(paragraphs) : : "memory");
+    return cf ? 0 : ax;
+}
+
+void Poke(uint16_t seg, uint16_t off, uint8_t value) {
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovb %2, %%es:(%%bx)\n\tpopw %%es"
+                 :
+                 : "r"(seg), "b"(off), "q"(value)
+                 : "memory");
+}
+
+// The register after eight shift steps from v, MSB first.
+uint16_t EightSteps(uint16_t v) {
+    for (uint8_t bit = 0; bit < 8; ++bit)
+        v = static_cast<uint16_t>(v & 0x8000 ? (v << 1) ^ CrcPolynomial : v << 1);
+    return v;
+}
+
+// Every row r of the 64 KB table at seg from row 0 and column 0: entry
+// (r, c) := entry (0, c) XOR entry (r, 0), four at a time.
+void FillRows(uint16_t seg) {
+    uint16_t di = 256, scratch, count, si;
+    asm volatile("pushw %%es\n\t"
+                 "movw %[seg], %%es\n"
+                 "1:\tmovb %%es:(%%di), %%al\n\t"
+                 "movb %%al, %%ah\n\t"
+                 "movw %%ax, %%dx\n\t"
+                 "shll $16, %%eax\n\t"
+                 "movw %%dx, %%ax\n\t"
+                 "xorw %%si, %%si\n\t"
+                 "movw $64, %%cx\n"
+                 "2:\tmovl %%es:(%%si), %%edx\n\t"
+                 "xorl %%eax, %%edx\n\t"
+                 "movl %%edx, %%es:(%%di)\n\t"
+                 "addw $4, %%si\n\t"
+                 "addw $4, %%di\n\t"
+                 "loop 2b\n\t"
+                 "testw %%di, %%di\n\t"
+                 "jnz 1b\n\t"
+                 "popw %%es"
+                 : "+D"(di), "=&a"(scratch), "=&c"(count), "=&S"(si)
+                 : [seg] "r"(seg)
+                 : "edx", "cc", "memory");
+}
 
 } // namespace
 
-// The table, when entry 1 is not there yet: CrcTableEntry of each BL from 0
-// to 255 in AX, BH 0 and BX back at 0 afterwards; CX kept.
-#define CRC_MAKE_TABLE                                                                             \
-    "cmpb $0, %c[low]+1\n\t"                                                                       \
-    "jnz 9f\n\t"                                                                                   \
-    "pushw %%cx\n"                                                                                 \
-    "6:\n\t"                                                                                       \
-    "movb %%bl, %%ah\n\t"                                                                          \
-    "movb $0, %%al\n\t"                                                                            \
-    "movw $8, %%cx\n"                                                                              \
-    "7:\n\t"                                                                                       \
-    "shlw $1, %%ax\n\t"                                                                            \
-    "jnc 8f\n\t"                                                                                   \
-    "xorw %[poly], %%ax\n"                                                                         \
-    "8:\n\t"                                                                                       \
-    "loop 7b\n\t"                                                                                  \
-    "movb %%ah, %c[high](%%bx)\n\t"                                                                \
-    "movb %%al, %c[low](%%bx)\n\t"                                                                 \
-    "incb %%bl\n\t"                                                                                \
-    "jnz 6b\n\t"                                                                                   \
-    "popw %%cx\n"                                                                                  \
-    "9:\n\t"
+void CrcLoopBegin() {
+    uint16_t seg = Allocate(0x2000);
+    Wide = seg != 0;
+    if (Wide) {
+        for (uint16_t i = 0; i < 256; ++i) {
+            uint16_t t = EightSteps(static_cast<uint16_t>(i << 8)), x = EightSteps(t);
+            Poke(seg, i, static_cast<uint8_t>(x >> 8)); // row 0: i x^24
+            Poke(seg + 0x1000, i, static_cast<uint8_t>(x));
+            Poke(seg, i << 8, static_cast<uint8_t>(t >> 8)); // column 0: i x^16
+            Poke(seg + 0x1000, i << 8, static_cast<uint8_t>(t));
+        }
+        FillRows(seg);
+        FillRows(seg + 0x1000);
+    } else if ((seg = Allocate(0x20)) != 0) {
+        for (uint16_t i = 0; i < 256; ++i) {
+            uint16_t t = EightSteps(static_cast<uint16_t>(i << 8));
+            Poke(seg, i, static_cast<uint8_t>(t >> 8));
+            Poke(seg, i + 256, static_cast<uint8_t>(t));
+        }
+    }
+    Tables = seg;
+}
 
-namespace {} // namespace
+void CrcLoopEnd() {
+    uint16_t ax = 0x4900;
+    if (Tables)
+        asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
+                     : "+a"(ax)
+                     : "r"(Tables)
+                     : "cc", "memory");
+    Tables = 0;
+    Wide = false;
+}
+
+// Two bytes through the tables: BX holds the swapped register before,
+// AX after (its high half is 0), then the other way round. Every
+// displacement takes one byte, so that each pair of steps is 20 bytes of
+// code.
+#define CRC_PAIR(AT, NEXT)                                                                         \
+    "xorw " AT "(%%si), %%bx\n\t"                                                                  \
+    "movb %%fs:(%%bx), %%al\n\t"                                                                   \
+    "movb %%gs:(%%bx), %%ah\n\t"                                                                   \
+    "xorw " NEXT "(%%si), %%ax\n\t"                                                                \
+    "movb %%fs:(%%eax), %%bl\n\t"                                                                  \
+    "movb %%gs:(%%eax), %%bh\n\t"
+
+static uint16_t WideRun(uint16_t acc, const uint8_t* data, uint16_t n) {
+    uint32_t scratch;
+    uint16_t jump;
+    // clang-format off
+    asm volatile(
+        "pushw %%fs\n\t"
+        "pushw %%gs\n\t"
+        "movw %[seg], %%fs\n\t"
+        "addw $0x1000, %[seg]\n\t"
+        "movw %[seg], %%gs\n\t"
+        "xchgb %%bl, %%bh\n\t"
+        "xorl %%eax, %%eax\n\t"
+        // An odd byte first: the swapped index is its XOR the register's
+        // high byte, times 256.
+        "shrw $1, %%cx\n\t"
+        "jnc 1f\n\t"
+        "movb (%%si), %%ah\n\t"
+        "incw %%si\n\t"
+        "xorb %%bl, %%ah\n\t"
+        "movb %%fs:(%%eax), %%bl\n\t"
+        "xorb %%bh, %%bl\n\t"
+        "movb %%gs:(%%eax), %%bh\n"
+        // Then an odd word.
+        "1:\tshrw $1, %%cx\n\t"
+        "jnc 2f\n\t"
+        "xorw (%%si), %%bx\n\t"
+        "movb %%fs:(%%bx), %%al\n\t"
+        "movb %%gs:(%%bx), %%ah\n\t"
+        "movw %%ax, %%bx\n\t"
+        "addw $2, %%si\n"
+        // Then CX pairs of words, in rounds of four pairs entered at pair
+        // k = -CX mod 4.
+        "2:\tjcxz 5f\n\t"
+        "movw %%cx, %%ax\n\t"
+        "negw %%ax\n\t"
+        "andw $3, %%ax\n\t"
+        "addw $3, %%cx\n\t"
+        "shrw $2, %%cx\n\t"
+        "movw %%ax, %[jump]\n\t"
+        "shlw $2, %[jump]\n\t"
+        "subw %[jump], %%si\n\t"
+        "decw %%si\n\t"
+        "leaw (%%eax,%%eax,4), %%ax\n\t"
+        "shlw $2, %%ax\n\t"
+        "addw $4f, %%ax\n\t"
+        "movw %%ax, %[jump]\n\t"
+        "jmpw *%[jump]\n"
+        "4:\t"
+        CRC_PAIR("1", "3") CRC_PAIR("5", "7") CRC_PAIR("9", "11") CRC_PAIR("13", "15")
+        "addw $16, %%si\n\t"
+        "loop 4b\n"
+        "5:\txchgb %%bl, %%bh\n\t"
+        "popw %%gs\n\t"
+        "popw %%fs"
+        : "+b"(acc), "+S"(data), "+c"(n), "=&a"(scratch), [jump] "=&r"(jump)
+        : [seg] "r"(Tables), "m"(*(const uint8_t(*)[16384])data)
+        : "cc");
+    // clang-format on
+    return acc;
+}
 
 // A step with the high byte in H and the low byte in L; afterwards the high
 // byte is in L and the low byte in H. BH is 0 throughout. Every step reads
@@ -53,19 +187,27 @@ namespace {} // namespace
 #define CRC_STEP(H, L, AT)                                                                         \
     "movb %%" H ", %%bl\n\t"                                                                       \
     "xorb " AT "(%%si), %%bl\n\t"                                                                  \
-    "xorb %c[high](%%bx), %%" L "\n\t"                                                             \
-    "movb %c[low](%%bx), %%" H "\n\t"
-#define CRC_PAIR(AT, NEXT) CRC_STEP("dh", "dl", AT) CRC_STEP("dl", "dh", NEXT)
+    "xorb %%fs:(%%bx), %%" L "\n\t"                                                                \
+    "movb %%fs:0x100(%%bx), %%" H "\n\t"
+#define CRC_BYTE_PAIR(AT, NEXT) CRC_STEP("dh", "dl", AT) CRC_STEP("dl", "dh", NEXT)
 // A round of the loop: four pairs, eight bytes, SI eight bytes behind the
 // round's first byte.
-#define CRC_ROUND CRC_PAIR("1", "2") CRC_PAIR("3", "4") CRC_PAIR("5", "6") CRC_PAIR("7", "8")
+#define CRC_ROUND                                                                                  \
+    CRC_BYTE_PAIR("1", "2") CRC_BYTE_PAIR("3", "4") CRC_BYTE_PAIR("5", "6") CRC_BYTE_PAIR("7", "8")
 #define CRC_STEP_BYTES "13"
 
-uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
+// The accumulator in DX, each step four 16-bit instructions: the index (high
+// byte XOR data byte) into BL, then the two halves of the table entry, the
+// high half XORed into the old low byte, which becomes the new high byte.
+// So the two bytes of DX swap roles after every step. The loop runs in
+// rounds of eight steps; a run that is not a whole number of rounds enters
+// its first round part way, at the step that leaves n % 8 to go.
+static uint16_t ByteRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     uint16_t index = 0, scratch;
     // clang-format off
     asm volatile(
-        CRC_MAKE_TABLE
+        "pushw %%fs\n\t"
+        "movw %[seg], %%fs\n\t"
         // k = -n mod 8, the step to start at; (n + 7) / 8 rounds.
         "movb %%cl, %%al\n\t"
         "negb %%al\n\t"
@@ -80,21 +222,27 @@ uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
         "testb $1, %%al\n\t"
         "jz 1f\n\t"
         "xchgb %%dh, %%dl\n"
-        "1:\n\t"
+        "1:\t"
         "movb $" CRC_STEP_BYTES ", %%ah\n\t"
         "mulb %%ah\n\t"
         "addw $4f, %%ax\n\t"
         "jmpw *%%ax\n"
-        "4:\n\t"
+        "4:\t"
         CRC_ROUND
         "addw $8, %%si\n\t"
         "decw %%cx\n\t"
         "jnz 4b\n"
-        "5:"
-        : "+d"(acc), "+S"(data), "+c"(n), "+b"(index), "=&a"(scratch), "+m"(Split)
-        : [high] "i"(Split.high), [low] "i"(Split.low), [poly] "i"(CrcPolynomial),
-          "m"(*(const uint8_t(*)[16384])data)
+        "5:\tpopw %%fs"
+        : "+d"(acc), "+S"(data), "+c"(n), "+b"(index), "=&a"(scratch)
+        : [seg] "r"(Tables), "m"(*(const uint8_t(*)[16384])data)
         : "cc");
     // clang-format on
+    return acc;
+}
+
+uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
+    if (Wide) return WideRun(acc, data, n);
+    if (Tables) return ByteRun(acc, data, n);
+    for (; n; --n) acc = EightSteps(static_cast<uint16_t>(acc ^ *data++ << 8));
     return acc;
 }

@@ -1,12 +1,18 @@
 // LANES.COM: test tooling for DOSBox, never part of the installer. Runs the
-// DOS build's fast lanes (the release's LaneRun and LanesChunk over the
+// DOS build's four lanes in one pass (the release's LanesRun over the
 // platform's CRC loop in src/platform/dos16) on the cases of
-// support/lanecases.h and writes the results, little-endian words, to
-// C:\LANES.BIN: for every length 0-600 the 256 runs with skip values 0-255,
-// then for every chunk length the four lane values.
+// support/lanecases.h, once with each kind of table the loop can get:
+// the 128 KB tables, the byte table (with all but 768 bytes of free memory
+// taken beforehand), none (with all of it taken). It writes C:\LANES.BIN,
+// little-endian words: for each kind the largest free block (in
+// paragraphs) before CrcLoopBegin, after it and after CrcLoopEnd; for
+// every StepOf-th set and every length 0-600 the four lane values; then,
+// for the first kind only, the four lane values of LanesChunk for every
+// chunk length.
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/crc.h"
 #include "release/signature.h"
 #include "support/lanecases.h"
 
@@ -22,9 +28,20 @@ void* memcpy(void* d, const void* s, size_t n) {
 int LanesMain();
 }
 
+// The BSS cleared, the program's block shrunk to its 64 KB so that the rest
+// is free.
 asm(".section .text.start\n\t"
     ".globl _start\n"
     "_start:\n\t"
+    "movw $ComBss, %di\n\t"
+    "movw $ComEnd, %cx\n\t"
+    "subw %di, %cx\n\t"
+    "xorb %al, %al\n\t"
+    "cld\n\t"
+    "rep stosb\n\t"
+    "movw $0x1000, %bx\n\t"
+    "movb $0x4A, %ah\n\t"
+    "int $0x21\n\t"
     "movzwl %sp, %esp\n\t"
     "calll LanesMain\n\t"
     "movb $0x4C, %ah\n\t"
@@ -34,7 +51,6 @@ asm(".section .text.start\n\t"
 namespace {
 
 uint8_t Data[lanecases::ChunkDataSize];
-uint8_t Out[512];
 
 int16_t Create(const char* name) {
     uint16_t ax = 0x3C00;
@@ -57,32 +73,82 @@ void Close(int16_t handle) {
     asm volatile("int $0x21" : : "a"(0x3E00), "b"(handle));
 }
 
-void Put(uint16_t at, uint16_t word) {
-    Out[at] = static_cast<uint8_t>(word);
-    Out[at + 1] = static_cast<uint8_t>(word >> 8);
+// INT 21h 48h: the largest free block, in paragraphs.
+uint16_t LargestFree() {
+    uint16_t ax = 0x4800, bx = 0xFFFF;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+    return bx;
+}
+
+// Takes all but leave paragraphs of the largest free block; its segment.
+uint16_t TakeAllBut(uint16_t leave) {
+    uint16_t ax = 0x4800, bx = LargestFree() - leave;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+    return ax;
+}
+
+void Give(uint16_t seg) {
+    uint16_t ax = 0x4900;
+    asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax)
+                 : "r"(seg)
+                 : "cc", "memory");
+}
+
+int16_t OutFile;
+bool Ok = true;
+uint8_t Out[4096];
+uint16_t OutUsed;
+
+void Flush() {
+    Ok = Write(OutFile, Out, OutUsed) && Ok;
+    OutUsed = 0;
+}
+
+void PutWord(uint16_t word) {
+    if (OutUsed == sizeof Out) Flush();
+    Out[OutUsed++] = static_cast<uint8_t>(word);
+    Out[OutUsed++] = static_cast<uint8_t>(word >> 8);
+}
+
+void PutLanes(const uint16_t* value) {
+    for (uint8_t k = 0; k < 4; ++k) PutWord(value[k]);
 }
 
 } // namespace
 
 int LanesMain() {
     lanecases::Fill(Data, sizeof Data);
-    int16_t out = Create("C:\\LANES.BIN");
-    if (out < 0) return 1;
-    bool ok = true;
-    for (uint16_t length = 0; length <= lanecases::LongestRun; ++length) {
-        for (uint16_t skip = 0; skip < 256; ++skip) {
-            uint8_t s = static_cast<uint8_t>(skip);
-            Put(2 * skip, LaneRun(lanecases::RunStart(length, s), s, Data, length));
+    OutFile = Create("C:\\LANES.BIN");
+    if (OutFile < 0) return 1;
+    const uint16_t leave[lanecases::TableKinds] = {0, 0x30, 0};
+    for (uint8_t kind = 0; kind < lanecases::TableKinds; ++kind) {
+        uint16_t blocker = kind ? TakeAllBut(leave[kind]) : 0;
+        PutWord(LargestFree());
+        CrcLoopBegin();
+        PutWord(LargestFree());
+        for (uint16_t s = 0; s < 256; s += lanecases::StepOf[kind]) {
+            uint8_t skip = static_cast<uint8_t>(s);
+            LaneSet set = lanecases::RunSet(skip);
+            for (uint16_t length = 0; length <= lanecases::LongestRun; ++length) {
+                uint16_t value[4];
+                for (uint8_t k = 0; k < 4; ++k) value[k] = lanecases::LaneStart(length, skip, k);
+                LanesRun(value, set, Data, length);
+                PutLanes(value);
+            }
         }
-        ok = Write(out, Out, 512) && ok;
+        if (kind == 0)
+            for (uint16_t length : lanecases::ChunkLengths) {
+                CrcLanes lanes;
+                LanesStart(lanes);
+                LanesChunk(lanes, Data, length);
+                PutLanes(lanes.value);
+            }
+        CrcLoopEnd();
+        PutWord(LargestFree());
+        if (blocker) Give(blocker);
     }
-    for (uint16_t length : lanecases::ChunkLengths) {
-        CrcLanes lanes;
-        LanesStart(lanes);
-        LanesChunk(lanes, Data, length);
-        for (uint8_t k = 0; k < 4; ++k) Put(2 * k, lanes.value[k]);
-        ok = Write(out, Out, 8) && ok;
-    }
-    Close(out);
-    return ok ? 0 : 1;
+    Flush();
+    Close(OutFile);
+    return Ok ? 0 : 1;
 }

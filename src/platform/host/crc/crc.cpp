@@ -26,6 +26,10 @@ constinit const SliceTables Slices = MakeSliceTables();
 
 } // namespace
 
+// The tables are constant: nothing to take or give back.
+void CrcLoopBegin() {}
+void CrcLoopEnd() {}
+
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     const auto& t = Slices.t;
     for (; n >= 16; n -= 16, data += 16) {
