@@ -21,6 +21,32 @@ constexpr uint16_t CrcTableEntry(uint8_t i) {
 // one step through the byte-at-a-time table gives.
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n);
 
+// The register g carried through blocks whole 256-byte blocks at data, and
+// around each of the bytes at offsets at[0] <= at[1] <= at[2] <= at[3] of
+// every block the register just before it XOR the register just after it:
+// around[4 b + i] for the byte at[i] of block b (twice the same offset, twice
+// the same value).
+uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
+                   uint16_t* around);
+// CrcBlocks run by run through CrcRun.
+inline uint16_t CrcBlocksByRuns(uint16_t g, const uint8_t* data, uint16_t blocks,
+                                const uint8_t at[4], uint16_t* around) {
+    for (; blocks; --blocks, data += 256, around += 4) {
+        uint16_t from = 0;
+        for (uint8_t i = 0; i < 4; ++i)
+            if (at[i] >= from) {
+                uint16_t before = CrcRun(g, data + from, at[i] - from);
+                g = CrcRun(before, data + at[i], 1);
+                around[i] = before ^ g;
+                from = at[i] + 1;
+            } else {
+                around[i] = around[i - 1];
+            }
+        g = CrcRun(g, data + from, 256 - from);
+    }
+    return g;
+}
+
 // Around a pass of many runs: CrcLoopBegin may take memory for the loop's
 // tables, CrcLoopEnd gives it back (the DOS build takes up to 128 KB of free
 // conventional memory, and falls back to smaller tables, then to none, when

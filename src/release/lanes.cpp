@@ -36,22 +36,21 @@ void LanesRun(uint16_t value[4], const LaneSet& set, const uint8_t* chunk, uint1
         // G starts at 0, so D starts as the lane's value.
         uint16_t h[4];
         for (uint8_t k = 0; k < 4; ++k) h[k] = CrcTimes(value[k], set.toEndInverse[k]);
+        uint8_t at[4];
+        for (uint8_t i = 0; i < 4; ++i) at[i] = set.at[set.order[i]];
         uint16_t g = 0;
-        for (; blocks; --blocks, chunk += 256) {
-            uint16_t from = 0, around = 0;
-            for (uint8_t i = 0; i < 4; ++i) {
-                uint8_t k = set.order[i], at = set.at[k];
-                if (at >= from) { // not the same byte as the lane before
-                    uint16_t before = CrcRun(g, chunk + from, at - from);
-                    g = CrcRun(before, chunk + at, 1);
-                    around = before ^ g;
-                    from = at + 1;
+        while (blocks) {
+            uint16_t around[4 * 16], now = blocks < 16 ? blocks : 16;
+            g = CrcBlocks(g, chunk, now, at, around);
+            chunk += 256 * now;
+            blocks -= now;
+            for (const uint16_t* a = around; now; --now)
+                for (uint8_t i = 0; i < 4; ++i) {
+                    uint8_t k = set.order[i];
+                    uint16_t v = h[k];
+                    h[k] = times[0][v & 15] ^ times[1][v >> 4 & 15] ^ times[2][v >> 8 & 15] ^
+                           times[3][v >> 12] ^ *a++;
                 }
-                uint16_t v = h[k];
-                h[k] = times[0][v & 15] ^ times[1][v >> 4 & 15] ^ times[2][v >> 8 & 15] ^
-                       times[3][v >> 12] ^ around;
-            }
-            g = CrcRun(g, chunk + from, 256 - from);
         }
         for (uint8_t k = 0; k < 4; ++k) value[k] = CrcTimes(h[k], set.toEnd[k]) ^ g;
     }

@@ -112,72 +112,129 @@ void CrcLoopEnd() {
 // displacement takes one byte, so that each pair of steps is 20 bytes of
 // code.
 #define CRC_PAIR(AT, NEXT)                                                                         \
-    "xorw " AT "(%%si), %%bx\n\t"                                                                  \
-    "movb %%fs:(%%bx), %%al\n\t"                                                                   \
-    "movb %%gs:(%%bx), %%ah\n\t"                                                                   \
-    "xorw " NEXT "(%%si), %%ax\n\t"                                                                \
-    "movb %%fs:(%%eax), %%bl\n\t"                                                                  \
-    "movb %%gs:(%%eax), %%bh\n\t"
+    "xorw " AT "(%si), %bx\n\t"                                                                    \
+    "movb %fs:(%bx), %al\n\t"                                                                      \
+    "movb %gs:(%bx), %ah\n\t"                                                                      \
+    "xorw " NEXT "(%si), %ax\n\t"                                                                  \
+    "movb %fs:(%eax), %bl\n\t"                                                                     \
+    "movb %gs:(%eax), %bh\n\t"
+// One byte at SI through the tables: the swapped index is the byte XOR the
+// register's high byte (BL), times 256. CRC_WIDE_BYTE(P) with P "%" for
+// plain asm, "%%" inside an asm with operands.
+#define CRC_WIDE_BYTE(P)                                                                           \
+    "movb (" P "si), " P "ah\n\t"                                                                  \
+    "movb $0, " P "al\n\t"                                                                         \
+    "incw " P "si\n\t"                                                                             \
+    "xorb " P "bl, " P "ah\n\t"                                                                    \
+    "movb " P "fs:(" P "eax), " P "bl\n\t"                                                         \
+    "xorb " P "bh, " P "bl\n\t"                                                                    \
+    "movb " P "gs:(" P "eax), " P "bh\n\t"
+
+// CrcWideSteps: the swapped register in BX through the CX bytes at SI (SI
+// moves past them), with FS and GS on the tables and the high half of EAX
+// 0; AX and CX are used. An odd byte first, then an odd word, then pairs of
+// words in rounds of four entered at pair k = -pairs mod 4.
+// clang-format off
+asm(".section .text.crcwidesteps,\"ax\",@progbits\n"
+    "CrcWideSteps:\n\t"
+    "shrw $1, %cx\n\t"
+    "jnc 1f\n\t"
+    CRC_WIDE_BYTE("%")
+    "1:\tshrw $1, %cx\n\t"
+    "jnc 2f\n\t"
+    "xorw (%si), %bx\n\t"
+    "movb %fs:(%bx), %al\n\t"
+    "movb %gs:(%bx), %ah\n\t"
+    "movw %ax, %bx\n\t"
+    "addw $2, %si\n"
+    "2:\tjcxz 5f\n\t"
+    "movw %cx, %ax\n\t"
+    "negw %ax\n\t"
+    "andw $3, %ax\n\t"
+    "addw $3, %cx\n\t"
+    "shrw $2, %cx\n\t"
+    "shlw $2, %ax\n\t"
+    "subw %ax, %si\n\t"
+    "decw %si\n\t"
+    "leaw 4f(%eax,%eax,4), %ax\n\t"
+    "jmpw *%ax\n"
+    "4:\t"
+    CRC_PAIR("1", "3") CRC_PAIR("5", "7") CRC_PAIR("9", "11") CRC_PAIR("13", "15")
+    "addw $16, %si\n\t"
+    "loop 4b\n\t"
+    "incw %si\n"
+    "5:\tret\n\t"
+    ".previous");
+// clang-format on
+
+// FS and GS onto the tables, the register swapped into BX, EAX's high half
+// 0: the start of every use of CrcWideSteps; CRC_WIDE_END the end.
+#define CRC_WIDE_BEGIN                                                                             \
+    "pushw %%fs\n\t"                                                                               \
+    "pushw %%gs\n\t"                                                                               \
+    "movw %[seg], %%ax\n\t"                                                                        \
+    "movw %%ax, %%fs\n\t"                                                                          \
+    "addb $0x10, %%ah\n\t"                                                                         \
+    "movw %%ax, %%gs\n\t"                                                                          \
+    "xchgb %%bl, %%bh\n\t"                                                                         \
+    "xorl %%eax, %%eax\n\t"
+#define CRC_WIDE_END                                                                               \
+    "xchgb %%bl, %%bh\n\t"                                                                         \
+    "popw %%gs\n\t"                                                                                \
+    "popw %%fs\n\t"
 
 static uint16_t WideRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     uint32_t scratch;
-    uint16_t jump;
+    asm volatile(CRC_WIDE_BEGIN "calll CrcWideSteps\n\t" CRC_WIDE_END
+                 : "+b"(acc), "+S"(data), "+c"(n), "=&a"(scratch)
+                 : [seg] "m"(Tables), "m"(*(const uint8_t(*)[16384])data)
+                 : "cc");
+    return acc;
+}
+
+// One offset of CrcBlocks, the next in DL: CX := the bytes up to it (less
+// than 0 when it is the offset before again), around := the register
+// before XOR the register after it (unswapped), DI on the next.
+#define CRC_AROUND                                                                                 \
+    "movzbw %%dl, %%cx\n\t"                                                                        \
+    "addw %%bp, %%cx\n\t"                                                                          \
+    "subw %%si, %%cx\n\t"                                                                          \
+    "jl 2f\n\t"                                                                                    \
+    "calll CrcWideSteps\n\t"                                                                       \
+    "movw %%bx, (%%di)\n\t" CRC_WIDE_BYTE("%%") "xorw %%bx, (%%di)\n\t"                            \
+                                                "rolw $8, (%%di)\n\t"                              \
+                                                "jmp 3f\n"                                         \
+                                                "2:\tmovw -2(%%di), %%ax\n\t"                      \
+                                                "movw %%ax, (%%di)\n"                              \
+                                                "3:\taddw $2, %%di\n\t"                            \
+                                                "rorl $8, %%edx\n\t"
+
+uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
+                   uint16_t* around) {
+    if (!Wide) return CrcBlocksByRuns(g, data, blocks, at, around);
+    uint32_t offsets = at[0] | at[1] << 8 | static_cast<uint32_t>(at[2]) << 16 |
+                       static_cast<uint32_t>(at[3]) << 24,
+             count = blocks, scratch;
+    // BP holds the block's start, the high half of ECX the blocks to go.
     // clang-format off
     asm volatile(
-        "pushw %%fs\n\t"
-        "pushw %%gs\n\t"
-        "movw %[seg], %%fs\n\t"
-        "addw $0x1000, %[seg]\n\t"
-        "movw %[seg], %%gs\n\t"
-        "xchgb %%bl, %%bh\n\t"
-        "xorl %%eax, %%eax\n\t"
-        // An odd byte first: the swapped index is its XOR the register's
-        // high byte, times 256.
-        "shrw $1, %%cx\n\t"
-        "jnc 1f\n\t"
-        "movb (%%si), %%ah\n\t"
-        "incw %%si\n\t"
-        "xorb %%bl, %%ah\n\t"
-        "movb %%fs:(%%eax), %%bl\n\t"
-        "xorb %%bh, %%bl\n\t"
-        "movb %%gs:(%%eax), %%bh\n"
-        // Then an odd word.
-        "1:\tshrw $1, %%cx\n\t"
-        "jnc 2f\n\t"
-        "xorw (%%si), %%bx\n\t"
-        "movb %%fs:(%%bx), %%al\n\t"
-        "movb %%gs:(%%bx), %%ah\n\t"
-        "movw %%ax, %%bx\n\t"
-        "addw $2, %%si\n"
-        // Then CX pairs of words, in rounds of four pairs entered at pair
-        // k = -CX mod 4.
-        "2:\tjcxz 5f\n\t"
-        "movw %%cx, %%ax\n\t"
-        "negw %%ax\n\t"
-        "andw $3, %%ax\n\t"
-        "addw $3, %%cx\n\t"
-        "shrw $2, %%cx\n\t"
-        "movw %%ax, %[jump]\n\t"
-        "shlw $2, %[jump]\n\t"
-        "subw %[jump], %%si\n\t"
-        "decw %%si\n\t"
-        "leaw (%%eax,%%eax,4), %%ax\n\t"
-        "shlw $2, %%ax\n\t"
-        "addw $4f, %%ax\n\t"
-        "movw %%ax, %[jump]\n\t"
-        "jmpw *%[jump]\n"
-        "4:\t"
-        CRC_PAIR("1", "3") CRC_PAIR("5", "7") CRC_PAIR("9", "11") CRC_PAIR("13", "15")
-        "addw $16, %%si\n\t"
-        "loop 4b\n"
-        "5:\txchgb %%bl, %%bh\n\t"
-        "popw %%gs\n\t"
-        "popw %%fs"
-        : "+b"(acc), "+S"(data), "+c"(n), "=&a"(scratch), [jump] "=&r"(jump)
-        : [seg] "r"(Tables), "m"(*(const uint8_t(*)[16384])data)
-        : "cc");
+        "pushw %%bp\n\t"
+        CRC_WIDE_BEGIN
+        "shll $16, %%ecx\n"
+        "1:\tmovw %%si, %%bp\n\t"
+        CRC_AROUND CRC_AROUND CRC_AROUND CRC_AROUND
+        "leaw 256(%%bp), %%cx\n\t"
+        "subw %%si, %%cx\n\t"
+        "calll CrcWideSteps\n\t"
+        "subl $0x10000, %%ecx\n\t"
+        "jnz 1b\n\t"
+        CRC_WIDE_END
+        "popw %%bp"
+        : "+b"(g), "+S"(data), "+c"(count), "+d"(offsets), "+D"(around), "=&a"(scratch)
+        : [seg] "m"(Tables), "m"(*(const uint8_t(*)[65535])data)
+        : "cc", "memory");
     // clang-format on
-    return acc;
+    return g;
 }
 
 // A step with the high byte in H and the low byte in L; afterwards the high

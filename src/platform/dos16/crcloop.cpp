@@ -1,11 +1,15 @@
 // The CRC-32 loop of the DOS build, on the 386's 32-bit registers: the CRC
-// in EDX, four bytes a pass, four and a half instructions a byte.
+// in EDX, sixteen bytes a round, 3 7/16 instructions a byte (55 a
+// round): each four bytes are XORed into EDX with one instruction, then
+// shifted out of it one table step at a time, three instructions each.
 //
 // The key is folded into the table instead of into every byte. With
 // T'[i] = T[i] ^ key and c' = c ^ key (the key in the low byte), c' runs
 // over the stored bytes as c runs over the plain ones:
-// (c' ^ s) & 0xFF = (c ^ key ^ s) & 0xFF, and c' >> 8 = c >> 8. So the table
-// is keyed before the loop and back after it, 256 XORs each way.
+// (c' ^ s) & 0xFF = (c ^ key ^ s) & 0xFF, and c' >> 8 = c >> 8. Four bytes
+// XORed in at once keep to it: the three upper bytes carry the key in, and
+// each step's T' takes it out of the byte that comes next. So the table is
+// keyed before the loop and back after it, 256 XORs each way.
 #include "platform/crc32.h"
 
 // One byte: BL := the low byte of the CRC XOR the byte at OFFSET(%si);
@@ -16,6 +20,13 @@
     "xorb %%dl, %%bl\n\t"                                                                          \
     "shrl $8, %%edx\n\t"                                                                           \
     "xorl (%%edi,%%ebx,4), %%edx\n\t"
+// Four bytes XORed into the CRC, then four steps that shift them out.
+#define CRC_TABLE_STEP                                                                             \
+    "movb %%dl, %%bl\n\t"                                                                          \
+    "shrl $8, %%edx\n\t"                                                                           \
+    "xorl (%%edi,%%ebx,4), %%edx\n\t"
+#define CRC_FOUR(offset)                                                                           \
+    "xorl " offset "(%%si), %%edx\n\t" CRC_TABLE_STEP CRC_TABLE_STEP CRC_TABLE_STEP CRC_TABLE_STEP
 
 // The key (BL) into the low byte of every table entry and of the CRC. CX is
 // 0 before, and so is the high half of ECX all along: CH := 1 counts 256.
@@ -48,19 +59,20 @@ uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_
     asm(CRC_KEY               //
         "pushw %%bx\n\t"      // the key, for the way back
         "movb %%ch, %%bl\n\t" // from here on the table index
-        "movw %%ax, %%cx\n\t" // n / 4 passes of four bytes
-        "shrw $2, %%cx\n\t"   //
-        "jcxz 2f\n"           //
-        "1:\t" CRC_STEP("") CRC_STEP("1") CRC_STEP("2") CRC_STEP("3") //
-        "addw $4, %%si\n\t"                                           //
-        "loop 1b\n"                                                   //
-        "2:\tandw $3, %%ax\n\t"                                       // then n % 4 single bytes
-        "xchgw %%ax, %%cx\n\t"                                        //
-        "jcxz 4f\n"                                                   //
-        "3:\t" CRC_STEP("")                                           //
-        "incw %%si\n\t"                                               //
-        "loop 3b\n"                                                   //
-        "4:\tpopw %%bx\n\t" CRC_KEY                                   // the table as it was
+        "movw %%ax, %%cx\n\t" // n / 16 rounds of sixteen bytes
+        "shrw $4, %%cx\n\t"   //
+        "jz 2f\n"             //
+        "1:\t" CRC_FOUR("") CRC_FOUR("4") CRC_FOUR("8") CRC_FOUR("12") //
+        "addw $16, %%si\n\t"                                           //
+        "decw %%cx\n\t"                                                //
+        "jnz 1b\n"                                                     //
+        "2:\tandw $15, %%ax\n\t"                                       // then n % 16 single bytes
+        "xchgw %%ax, %%cx\n\t"                                         //
+        "jcxz 4f\n"                                                    //
+        "3:\t" CRC_STEP("")                                            //
+        "incw %%si\n\t"                                                //
+        "loop 3b\n"                                                    //
+        "4:\tpopw %%bx\n\t" CRC_KEY                                    // the table as it was
         : "+d"(crc), "+S"(data), "+b"(keyAndIndex), "+c"(counter), "+a"(n)
         : "D"(table)
         : "cc", "memory");

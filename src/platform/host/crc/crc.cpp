@@ -26,6 +26,11 @@ constinit const SliceTables Slices = MakeSliceTables();
 
 } // namespace
 
+uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
+                   uint16_t* around) {
+    return CrcBlocksByRuns(g, data, blocks, at, around);
+}
+
 // The tables are constant: nothing to take or give back.
 void CrcLoopBegin() {}
 void CrcLoopEnd() {}
