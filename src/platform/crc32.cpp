@@ -1,5 +1,5 @@
 // CRC-32: the plain byte loop. The table comes from the platform's loop
-// file (platform/crcloop.cpp, or the DOS build's own).
+// file (platform/host/crc/crc32.cpp, or the DOS build's own).
 #include "platform/crc32.h"
 
 uint32_t Crc32Reference(const uint32_t* table, uint32_t crc, const uint8_t* data, uint16_t n,

@@ -4,8 +4,8 @@
 // (the installer builds it in the chunk buffer, so it costs no memory).
 //
 // Crc32Update is the fast loop, one for each kind of build: the DOS build
-// has a 386 loop of its own (platform/dos16/crcloop.cpp), the others take
-// eight bytes a step (platform/crcloop.cpp). Crc32Reference is the plain
+// has a 386 loop of its own (platform/dos16/crcloop.cpp), the host build
+// takes zlib's (platform/host/crc/crc32.cpp). Crc32Reference is the plain
 // loop that both are tested against.
 #pragma once
 #include <cstdint>
