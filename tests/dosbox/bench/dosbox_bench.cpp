@@ -11,12 +11,21 @@
 //   extraction  TW-150.EXE, a fresh installation into C:\TW: from the F10
 //               on the directory page to the program's end
 //   startup     TW-150.EXE from its start to its first key wait
-//   copy:NAME   DOSBox's own COPY of C:\DL\NAME, the floor of the others
+//   agreement   TW-150.EXE from its start, a key pressed at the first wait,
+//               to the next wait (the agreement page)
+//   read:NAME   PIECES.COM reading C:\DL\NAME through INT 21h in 16 KB
+//               pieces: the floor of the integrity test and the verification
+//   readwrite:NAME  the same, each piece also written to a new file: the
+//               floor of the extraction
+//   copy:NAME   DOSBox's own COPY of C:\DL\NAME (which does not go through
+//               INT 21h: no floor)
 // and it prints the median over the runs of the time inside the machine
 // (its BIOS timer: emulated seconds at the fixed cycle count) and of the
-// time the driver saw pass on the host, in seconds:
-//   STEP dos S host S runs N
+// time the driver saw pass on the host, in seconds, and the mean of the
+// machine's times (which the timer's 55 ms steps blur less over many runs):
+//   STEP dos S host S runs N dosmean S
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,9 +45,11 @@ struct Span {
 
 // Runs command from C:\DL on a fresh copy of drive, typing keys (READY.COM
 // timing), and returns the span from the moment a program got key number
-// fromKey (0-based) to the next wait or the final snapshot.
+// fromKey (0-based) to the next wait or the final snapshot after key number
+// toKey (fromKey unless given).
 Span TimeAfterKey(const fs::path& drive, const std::string& command, const std::string& keys,
-                  size_t fromKey, int cycles) {
+                  size_t fromKey, int cycles, size_t toKey = SIZE_MAX) {
+    if (toKey == SIZE_MAX) toKey = fromKey;
     Span span;
     char tmpl[] = "/tmp/tw-dosbox-bench.XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -56,20 +67,23 @@ Span TimeAfterKey(const fs::path& drive, const std::string& command, const std::
     o.timing = true;
     o.timeoutSeconds = 600;
     o.bin = {{"KEYECHO.COM", std::string(TW_DOSBOX_TOOLS) + "/KEYECHO.COM"},
-             {"CALLREC.COM", std::string(TW_DOSBOX_TOOLS) + "/CALLREC.COM"}};
+             {"CALLREC.COM", std::string(TW_DOSBOX_TOOLS) + "/CALLREC.COM"},
+             {"PIECES.COM", std::string(TW_DOSBOX_TOOLS) + "/PIECES.COM"}};
     DosboxResult r = RunInDosbox(o);
     fs::remove_all(tmpl);
     if (!r.finished) {
         span.error = "the run did not finish: " + r.error;
         return span;
     }
-    size_t keysSeen = 0;
+    size_t keysSeen = 0, from = SIZE_MAX;
     for (size_t i = 0; i < r.events.size(); ++i) {
-        if (r.events[i].kind != 'K' || keysSeen++ != fromKey) continue;
+        if (r.events[i].kind != 'K') continue;
+        if (keysSeen == fromKey) from = i;
+        if (keysSeen++ != toKey || from == SIZE_MAX) continue;
         for (size_t j = i + 1; j < r.events.size(); ++j)
             if (r.events[j].kind != 'K') {
-                span.dos = r.events[j].dosSeconds - r.events[i].dosSeconds;
-                span.host = r.events[j].hostSeconds - r.events[i].hostSeconds;
+                span.dos = r.events[j].dosSeconds - r.events[from].dosSeconds;
+                span.host = r.events[j].hostSeconds - r.events[from].hostSeconds;
                 return span;
             }
     }
@@ -91,6 +105,20 @@ Span Step(const std::string& step, const fs::path& drive, int cycles) {
     if (step == "extraction")
         return TimeAfterKey(drive, "TW-150.EXE", " AGREE{Enter}{Esc}C:\\TW{F10}", 13, cycles);
     if (step == "startup") return StartToFirstWait(drive, cycles);
+    // As startup, with a key pressed on the title page as soon as it waits:
+    // to the agreement page's wait.
+    if (step == "agreement")
+        return TimeAfterKey(drive, "D:\\BIN\\KEYECHO.COM\r\nTW-150.EXE", "{Esc} {Esc}", 0, cycles,
+                            1);
+    // PIECES.COM reads (and writes) the file through INT 21h in 16 KB pieces.
+    if (step.compare(0, 5, "read:") == 0 || step.compare(0, 10, "readwrite:") == 0) {
+        bool write = step[4] != ':';
+        std::string name = step.substr(write ? 10 : 5);
+        return TimeAfterKey(drive,
+                            "D:\\BIN\\KEYECHO.COM\r\nD:\\BIN\\PIECES.COM " + name +
+                                (write ? " C:\\PIECES.TMP" : "") + "\r\nD:\\BIN\\KEYECHO.COM",
+                            "{Esc}{Esc}", 0, cycles);
+    }
     if (step.compare(0, 5, "copy:") == 0)
         return TimeAfterKey(drive,
                             "D:\\BIN\\KEYECHO.COM\r\ncopy " + step.substr(5) +
@@ -124,6 +152,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: dosbox_bench [--cycles N] [--runs N] STEP DRIVE\n");
         return 2;
     }
+    std::error_code ec;
+    if (!fs::is_directory(args[1], ec)) {
+        std::fprintf(stderr, "dosbox_bench: no directory %s\n", args[1].c_str());
+        return 2;
+    }
     std::string missing = DosboxMissingTools();
     if (!missing.empty()) {
         std::fprintf(stderr, "dosbox_bench: not installed: %s\n", missing.c_str());
@@ -131,7 +164,12 @@ int main(int argc, char** argv) {
     }
     std::vector<double> dos, host;
     for (int n = 0; n < runs; ++n) {
-        Span s = Step(args[0], args[1], cycles);
+        Span s;
+        try {
+            s = Step(args[0], args[1], cycles);
+        } catch (const std::exception& e) {
+            s.error = e.what();
+        }
         if (!s.error.empty()) {
             std::fprintf(stderr, "dosbox_bench: %s: %s\n", args[0].c_str(), s.error.c_str());
             return 1;
@@ -139,7 +177,9 @@ int main(int argc, char** argv) {
         dos.push_back(s.dos);
         host.push_back(s.host);
     }
-    std::printf("%s dos %.3f host %.3f runs %d\n", args[0].c_str(), Median(dos), Median(host),
-                runs);
+    double sum = 0;
+    for (double d : dos) sum += d;
+    std::printf("%s dos %.3f host %.3f runs %d dosmean %.4f\n", args[0].c_str(), Median(dos),
+                Median(host), runs, sum / runs);
     return 0;
 }
