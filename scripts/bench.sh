@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# The passes where users wait, measured side by side in one run: the
-# integrity test (in tw-150 and signzip --check) against cat and Python's
-# binascii.crc_hqx, the extraction against dd bs=16k, peak memory, and in
-# DOSBox at a fixed cycle count the DOS program's integrity test,
-# extraction, start-up and payload verification against DOSBox's own COPY
-# of the same bytes.
+# The passes where users wait, measured side by side in one run. On the
+# host: the integrity test's four lanes and the verification's CRC-32 in
+# memory, the integrity test (in tw-150 and signzip --check) against cat and
+# Python's binascii.crc_hqx, a whole verified installation and the
+# extraction against dd bs=16k, the upgrade clean-up among many lower-case
+# files, peak memory. In DOSBox at a fixed cycle count: the DOS program's
+# integrity test, verification, extraction and the time to its title page,
+# against floors from PIECES.COM, which reads (and writes) the same file
+# through INT 21h in 16 KB pieces as the program does.
 # Medians of several runs. A benchmark, not a test: nothing here passes or
 # fails, and the suite never runs it.
 #
 #   scripts/bench.sh [BUILD]
 #
 # BUILD is the build directory whose programs are measured (default B).
-# Environment: TOOLS, the build directory that holds dosbox_bench and the
-# DOS test tools (default BUILD: give it to measure an older build);
-# RUNS (default 5) and DOSBOX_RUNS (default 3), the runs per median;
-# CYCLES (default 20000), DOSBox's fixed cycle count; BIG_MB (default 300).
+# Environment: TOOLS, the build directory that holds dosbox_bench,
+# crc_bench and the DOS test tools (default BUILD: give it to measure an
+# older build); RUNS (default 5) and DOSBOX_RUNS (default 3), the runs per
+# median (the integrity test of the 1 MB archive takes four times
+# DOSBOX_RUNS); CYCLES (default 20000), DOSBox's fixed cycle count; BIG_MB
+# (default 300); DOS_MB (default 5), the release the DOS per-MB figures come
+# from; CLEANUP_FILES (default "1000 8000").
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -24,6 +30,8 @@ RUNS=${RUNS:-5}
 DOSBOX_RUNS=${DOSBOX_RUNS:-3}
 CYCLES=${CYCLES:-20000}
 BIG_MB=${BIG_MB:-300}
+DOS_MB=${DOS_MB:-5}
+CLEANUP_FILES=${CLEANUP_FILES:-1000 8000}
 for f in "$BUILD/tw-150" "$BUILD/signzip" "$BUILD/mkrelease" "$BUILD/TW-150-DOS.EXE"; do
     [ -x "$f" ] || [ -f "$f" ] || { echo "bench.sh: no $f (build first)" >&2; exit 1; }
 done
@@ -47,7 +55,7 @@ release() {
 # drive DIR RELEASE [ARCHIVE]: C: with the release image and an archive in DL.
 drive() {
     mkdir -p "$1/DL"
-    "$BUILD/mkrelease" "$2" "$1/DL/TW-150.EXE" >/dev/null
+    "$BUILD/mkrelease" --program "$BUILD/TW-150-DOS.EXE" "$2" "$1/DL/TW-150.EXE" >/dev/null
     if [ -n "${3:-}" ]; then cp "$3" "$1/DL/TW-150.ZIP"; fi
 }
 
@@ -116,6 +124,13 @@ echo "Host ($(nproc) CPUs, shared; medians of $RUNS runs)"
 echo
 row "What" "Measured" "Reference"
 row "---" "---" "---"
+if [ -x "$TOOLS/crc_bench" ]; then
+    mem=$("$TOOLS/crc_bench" 64)
+    row "In memory, 64 MB: the four lanes (LanesChunk)" "$(echo "$mem" | awk '{print $2}') MB/s" \
+        "best of 5"
+    row "In memory, 64 MB: CRC-32 with a key (Crc32Update)" "$(echo "$mem" | awk '{print $4}') MB/s" \
+        "best of 5"
+fi
 timed "$W/skip1" "${TW[@]}" --drive "C=$W/d1" --keys "$SKIP"
 timed "$W/tw1" "${TW[@]}" --drive "C=$W/d1" --keys "$PASS"
 timed "$W/sz1" "$BUILD/signzip" --check "$A1"
@@ -155,7 +170,7 @@ BEFORE="rm -rf '$W/xbig/TW' '$W/xbig/DL/TARNWICK.INS'" timed "$W/x0" "${TW[@]}" 
 BEFORE="rm -rf '$W/d1/TW' '$W/d1/DL/TARNWICK.INS'" timed "$W/x1" "${TW[@]}" --drive "C=$W/d1" --keys "$INSTALL"
 BEFORE="rm -f '$W/dd.out'" timed "$W/dd" dd if="$img" of="$W/dd.out" bs=16k status=none
 rm -f "$W/dd.out"
-row "Extraction of a $BIG_MB MB release, whole run" "$(secs "$W/x") s" \
+row "Verified installation of a $BIG_MB MB release, whole run" "$(secs "$W/x") s" \
     "dd bs=16k $(secs "$W/dd") s: $(ratio "$(secs "$W/x")" "$(secs "$W/dd")") x"
 xt=$(echo "$(secs "$W/x") - $(secs "$W/x0")" | bc -l)
 row "Extraction alone (run less run cancelled before it)" "$(printf '%.4f' "$xt") s" \
@@ -168,6 +183,41 @@ row "Peak RSS tw-150 extraction, 1 / $BIG_MB MB" "$(peak_mb "$W/x1") / $(peak_mb
 rm -f "$W/rbig" "$W/relbig/TW01.150" "$W/dbig/DL/TW-150.ZIP"
 rm -rf "$W/xbig"
 
+# The upgrade clean-up among N files that its patterns match, with the
+# lower-case names unzip and most Linux tools leave (and upper-case ones as
+# the reference): an upgrade run over an installation that holds them, less
+# the same run over one that does not. No DOS child (--no-dosbox: the old
+# TW.EXE's export is refused), one run each: the slow case is slow.
+echo "Host: upgrade clean-up..." >&2
+up_base="$W/upbase"
+drive "$up_base" "$W/rel"
+"${TW[@]}" --no-dosbox --drive "C=$up_base" --keys "$INSTALL" >/dev/null 2>&1 || true
+# upgrade CASE N: seconds of one upgrade run with N matching files.
+upgrade() {
+    rm -rf "$W/up"
+    cp -a "$up_base" "$W/up"
+    python3 - "$W/up/TW" "$1" "$2" <<'PY'
+import os, sys
+d, case, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for i in range(n):
+    name = 'tw0%d%04d.1%02d' % (i % 6, i, i % 100)
+    open(os.path.join(d, name.upper() if case == 'upper' else name), 'w').write('x')
+PY
+    local t0 t1
+    t0=$(date +%s.%N)
+    "${TW[@]}" --no-dosbox --drive "C=$W/up" --keys "$INSTALL" >/dev/null 2>&1 || true
+    t1=$(date +%s.%N)
+    echo "$t1 - $t0" | bc -l
+}
+up0=$(upgrade lower 0)
+for n in $CLEANUP_FILES; do
+    lower=$(echo "$(upgrade lower "$n") - $up0" | bc -l)
+    upper=$(echo "$(upgrade upper "$n") - $up0" | bc -l)
+    row "Upgrade clean-up, $n lower-case files (run less run without)" \
+        "$(printf '%.3f' "$lower") s" "upper-case $(printf '%.3f' "$upper") s: $(ratio "$lower" "$upper") x"
+done
+rm -rf "$W/up" "$up_base"
+
 fit=$(cmake -DEXE="$BUILD/TW-150-DOS.EXE" -DLIMIT=31488 -DEXEC_PART=32000 \
     -P src/platform/dos16/fit.cmake 2>&1)
 dos_size=$(echo "$fit" | sed -n 's/.*TW-150-DOS.EXE: \([0-9]*\) bytes.*/\1/p')
@@ -177,45 +227,89 @@ echo
 if [ ! -x "$TOOLS/dosbox_bench" ] || ! command -v dosbox >/dev/null; then
     echo "DOSBox: skipped (no $TOOLS/dosbox_bench or no dosbox)"
 else
-    echo "DOSBox: integrity test, extraction..." >&2
-    # d STEP [DRIVE]: dosbox_bench's line for a step on a drive (default the
-    # 1 MB release). The time a start-up feature costs is
-    # d startup DRIVE-WITH less d startup DRIVE-WITHOUT.
-    d() { "$TOOLS/dosbox_bench" --cycles "$CYCLES" --runs "$DOSBOX_RUNS" "$1" "${2:-$W/d1}"; }
+    echo "DOSBox: integrity test, verification, extraction, title page..." >&2
+    # d STEP [DRIVE] [RUNS]: dosbox_bench's line for a step on a drive
+    # (default the 1 MB release and its signed archive).
+    d() {
+        "$TOOLS/dosbox_bench" --cycles "$CYCLES" --runs "${3:-$DOSBOX_RUNS}" "$1" "${2:-$W/d1}" ||
+            echo "$1 dos 0 host 0 runs 0 dosmean 0"
+    }
     field() { echo "$1" | awk -v k="$2" '{for (i = 1; i < NF; ++i) if ($i == k) print $(i+1)}'; }
-    integ=$(d integrity)
-    copyzip=$(d copy:TW-150.ZIP)
-    extr=$(d extraction)
-    copyexe=$(d copy:TW-150.EXE)
-    start=$(d startup)
-    # The same image with its fill zeroed: no verification record, so the
-    # installer does not check the payload. The pass costs the difference.
-    mkdir -p "$W/dnv/DL"
-    cp "$W/d1/DL/TW-150.EXE" "$W/dnv/DL/"
-    dd if=/dev/zero of="$W/dnv/DL/TW-150.EXE" bs=1000 seek=32 count=14 conv=notrunc status=none
-    startnv=$(d startup "$W/dnv")
-    zipmb=$(awk -v b="$(size_of "$A1")" 'BEGIN {print b/1048576}')
-    exemb=$(awk -v b="$(size_of "$W/d1/DL/TW-150.EXE")" 'BEGIN {print b/1048576}')
-    permb() { awk -v s="$1" -v m="$2" 'BEGIN {printf "%.3f", s/m}'; }
-    echo "DOSBox 0.74, cycles fixed at $CYCLES (medians of $DOSBOX_RUNS runs; machine time by"
-    echo "the BIOS timer, 55 ms steps; host time by the records' file times)"
+    mib() { awk -v b="$1" 'BEGIN {print b/1048576}'; }
+    permb() { awk -v s="$1" -v m="$2" 'BEGIN {printf "%.3f", (m > 0 ? s/m : 0)}'; }
+    minus() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a - b}'; }
+    # release_drive DIR MB: a drive with a release of about MB MB (TW01.150
+    # that large) in DL, and the same image without its verification
+    # record (the fill zeroed) in DIR-nv.
+    release_drive() {
+        release "$1-rel" ""
+        head -c $(($2 * 1048576)) /dev/urandom >"$1-rel/TW01.150"
+        drive "$1" "$1-rel"
+        rm -rf "$1-rel"
+        mkdir -p "$1-nv/DL"
+        cp "$1/DL/TW-150.EXE" "$1-nv/DL/"
+        dd if=/dev/zero of="$1-nv/DL/TW-150.EXE" bs=1000 seek=32 count=14 conv=notrunc status=none
+    }
+    release_drive "$W/r$DOS_MB" "$DOS_MB"
+    img="$W/r$DOS_MB/DL/TW-150.EXE"
+    imgmb=$(mib "$(size_of "$img")")
+    zipmb=$(mib "$(size_of "$A1")")
+    cp "$A1" "$W/r$DOS_MB/DL/TW-150.ZIP" # the reads' floor over the 1 MB archive too
+    echo "DOSBox 0.74, cycles fixed at $CYCLES (medians of $DOSBOX_RUNS runs unless said; machine"
+    echo "time by the BIOS timer, 55 ms steps; host time by the records' file times)"
     echo
     row "What" "Machine s (host s)" "Per MB (2^20 bytes), machine"
     row "---" "---" "---"
-    row "Integrity test, $(size_of "$A1") bytes" \
-        "$(field "$integ" dos) ($(field "$integ" host))" "$(permb "$(field "$integ" dos)" "$zipmb") s/MB"
-    row "  floor: COPY of the archive" "$(field "$copyzip" dos) ($(field "$copyzip" host))" \
-        "$(permb "$(field "$copyzip" dos)" "$zipmb") s/MB"
-    row "Extraction, $(size_of "$W/d1/DL/TW-150.EXE") bytes, F10 to the end" \
-        "$(field "$extr" dos) ($(field "$extr" host))" "$(permb "$(field "$extr" dos)" "$exemb") s/MB"
-    row "  floor: COPY of the release image" "$(field "$copyexe" dos) ($(field "$copyexe" host))" \
-        "$(permb "$(field "$copyexe" dos)" "$exemb") s/MB"
-    row "Start to the first key wait (1 MB release)" "$(field "$start" dos) ($(field "$start" host))" ""
-    vdos=$(awk -v a="$(field "$start" dos)" -v b="$(field "$startnv" dos)" 'BEGIN {printf "%.3f", a - b}')
-    vhost=$(awk -v a="$(field "$start" host)" -v b="$(field "$startnv" host)" 'BEGIN {printf "%.3f", a - b}')
-    row "Verification pass (start-up less start-up without record)" "$vdos ($vhost)" \
-        "$(permb "$vdos" "$exemb") s/MB ($(permb "$vhost" "$exemb") host)"
+    rd=$(d read:TW-150.EXE "$W/r$DOS_MB")
+    rw=$(d readwrite:TW-150.EXE "$W/r$DOS_MB")
+    row "Floor: INT 21h reads, 16 KB pieces, $(size_of "$img") bytes" \
+        "$(field "$rd" dos) ($(field "$rd" host))" "$(permb "$(field "$rd" dos)" "$imgmb") s/MB"
+    row "Floor: INT 21h reads and writes, 16 KB pieces" \
+        "$(field "$rw" dos) ($(field "$rw" host))" "$(permb "$(field "$rw" dos)" "$imgmb") s/MB"
+    integ=$(d integrity "$W/d1" $((4 * DOSBOX_RUNS)))
+    rz=$(d read:TW-150.ZIP "$W/r$DOS_MB" $((4 * DOSBOX_RUNS)))
+    row "Integrity test, $(size_of "$A1") bytes (mean of $((4 * DOSBOX_RUNS)) runs)" \
+        "$(field "$integ" dosmean) ($(field "$integ" host))" \
+        "$(permb "$(field "$integ" dosmean)" "$zipmb") s/MB"
+    row "  floor: INT 21h reads of the archive (mean)" "$(field "$rz" dosmean) ($(field "$rz" host))" \
+        "$(permb "$(field "$rz" dosmean)" "$zipmb") s/MB"
+    # An unsigned archive of DOS_MB MB is tested whole (and fails).
+    mkdir -p "$W/u$DOS_MB/DL"
+    cp "$W/d1/DL/TW-150.EXE" "$W/u$DOS_MB/DL/"
+    head -c $((DOS_MB * 1048576)) /dev/urandom >"$W/u$DOS_MB/DL/TW-150.ZIP"
+    integ5=$(d integrity "$W/u$DOS_MB")
+    row "Integrity test, unsigned $DOS_MB MB archive (tested whole)" \
+        "$(field "$integ5" dos) ($(field "$integ5" host))" \
+        "$(permb "$(field "$integ5" dos)" "$DOS_MB") s/MB"
+    rm -rf "$W/u$DOS_MB"
+    start=$(d startup "$W/r$DOS_MB")
+    startnv=$(d startup "$W/r$DOS_MB-nv")
+    agree=$(d agreement "$W/r$DOS_MB")
+    agreenv=$(d agreement "$W/r$DOS_MB-nv")
+    # The check may run before the title page or while it waits: the pass
+    # costs what the start to the agreement page (a key pressed at once)
+    # takes more than without a record.
+    vdos=$(minus "$(field "$agree" dos)" "$(field "$agreenv" dos)")
+    vhost=$(minus "$(field "$agree" host)" "$(field "$agreenv" host)")
+    row "Verification, $(size_of "$img") bytes (to the agreement page less without record)" \
+        "$vdos ($vhost)" "$(permb "$vdos" "$imgmb") s/MB"
+    extr=$(d extraction "$W/r$DOS_MB")
+    row "Extraction, $(size_of "$img") bytes, F10 to the end" \
+        "$(field "$extr" dos) ($(field "$extr" host))" "$(permb "$(field "$extr" dos)" "$imgmb") s/MB"
+    rm -rf "$W/r$DOS_MB" "$W/r$DOS_MB-nv"
+    for mb in 1 $DOS_MB 20; do
+        if [ "$mb" = "$DOS_MB" ]; then
+            t=$start tnv=$startnv
+        else
+            release_drive "$W/t$mb" "$mb"
+            t=$(d startup "$W/t$mb")
+            tnv=$(d startup "$W/t$mb-nv")
+        fi
+        row "Start to the title page, $mb MB release" "$(field "$t" dos) ($(field "$t" host))" \
+            "without record $(field "$tnv" dos) ($(field "$tnv" host))"
+        rm -rf "$W/t$mb" "$W/t$mb-nv"
+    done
 fi
 echo
 row "DOS program: size / memory kept while a child runs" "$dos_size / $dos_kept bytes" \
-    "16,892 / 84,928 on main"
+    "before the one-pass lanes: 16,872 / 85,344"
