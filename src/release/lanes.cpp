@@ -21,6 +21,11 @@ uint16_t LaneRun(uint16_t acc, uint8_t skip, const uint8_t* chunk, uint16_t n) {
 // The lanes' step over a block: x^2040, the 255 bytes each lane takes in.
 constexpr uint16_t BlockPower = CrcPowerOfX(8 * 255);
 
+// CrcTimes once in the program, not at each use.
+[[gnu::noinline]] static uint16_t Times(uint16_t a, uint16_t b) {
+    return CrcTimes(a, b);
+}
+
 void LanesRun(uint16_t value[4], const LaneSet& set, const uint8_t* chunk, uint16_t n) {
     uint16_t blocks = n >> 8;
     if (blocks) {
@@ -35,7 +40,7 @@ void LanesRun(uint16_t value[4], const LaneSet& set, const uint8_t* chunk, uint1
         }
         // G starts at 0, so D starts as the lane's value.
         uint16_t h[4];
-        for (uint8_t k = 0; k < 4; ++k) h[k] = CrcTimes(value[k], set.toEndInverse[k]);
+        for (uint8_t k = 0; k < 4; ++k) h[k] = Times(value[k], set.toEndInverse[k]);
         uint8_t at[4];
         for (uint8_t i = 0; i < 4; ++i) at[i] = set.at[set.order[i]];
         uint16_t g = 0;
@@ -52,7 +57,7 @@ void LanesRun(uint16_t value[4], const LaneSet& set, const uint8_t* chunk, uint1
                            times[3][v >> 12] ^ *a++;
                 }
         }
-        for (uint8_t k = 0; k < 4; ++k) value[k] = CrcTimes(h[k], set.toEnd[k]) ^ g;
+        for (uint8_t k = 0; k < 4; ++k) value[k] = Times(h[k], set.toEnd[k]) ^ g;
     }
     // The bytes behind the last whole block, lane by lane.
     n &= 255;

@@ -15,12 +15,19 @@
 // - with 512 bytes free, one byte a step through the byte table, high and
 //   low halves apart (FS);
 // - with nothing free, bit by bit.
+//
+// Each kind has its steps routine in asm (CrcWideSteps, CrcByteSteps,
+// CrcBitSteps): the register byte-swapped in BX through the CX bytes at SI,
+// SI moved past them, AX and CX used (CX left 0), the high half of EAX 0 on
+// entry and exit, FS (and GS) on the tables. CrcRun and CrcBlocks call the
+// one CrcLoopBegin chose.
 #include "platform/crc.h"
 
 namespace {
 
 uint16_t Tables; // the segment CrcLoopBegin took, or 0
 bool Wide;       // the two 64 KB tables, not the byte table
+uint32_t Steps;  // the steps routine of the tables at hand
 
 // INT 21h 48h: a block of paragraphs, its segment or 0.
 uint16_t Allocate(uint16_t paragraphs) {
@@ -73,44 +80,13 @@ void FillRows(uint16_t seg) {
 
 } // namespace
 
-void CrcLoopBegin() {
-    uint16_t seg = Allocate(0x2000);
-    Wide = seg != 0;
-    if (Wide) {
-        for (uint16_t i = 0; i < 256; ++i) {
-            uint16_t t = EightSteps(static_cast<uint16_t>(i << 8)), x = EightSteps(t);
-            Poke(seg, i, static_cast<uint8_t>(x >> 8)); // row 0: i x^24
-            Poke(seg + 0x1000, i, static_cast<uint8_t>(x));
-            Poke(seg, i << 8, static_cast<uint8_t>(t >> 8)); // column 0: i x^16
-            Poke(seg + 0x1000, i << 8, static_cast<uint8_t>(t));
-        }
-        FillRows(seg);
-        FillRows(seg + 0x1000);
-    } else if ((seg = Allocate(0x20)) != 0) {
-        for (uint16_t i = 0; i < 256; ++i) {
-            uint16_t t = EightSteps(static_cast<uint16_t>(i << 8));
-            Poke(seg, i, static_cast<uint8_t>(t >> 8));
-            Poke(seg, i + 256, static_cast<uint8_t>(t));
-        }
-    }
-    Tables = seg;
-}
+extern "C" void CrcWideSteps();
+extern "C" void CrcByteSteps();
+extern "C" void CrcBitSteps();
 
-void CrcLoopEnd() {
-    uint16_t ax = 0x4900;
-    if (Tables)
-        asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
-                     : "+a"(ax)
-                     : "r"(Tables)
-                     : "cc", "memory");
-    Tables = 0;
-    Wide = false;
-}
-
-// Two bytes through the tables: BX holds the swapped register before,
-// AX after (its high half is 0), then the other way round. Every
-// displacement takes one byte, so that each pair of steps is 20 bytes of
-// code.
+// Two bytes through the 64 KB tables: BX holds the swapped register
+// before, AX after, then the other way round. Every displacement takes one
+// byte, so that each pair of steps is 20 bytes of code.
 #define CRC_PAIR(AT, NEXT)                                                                         \
     "xorw " AT "(%si), %bx\n\t"                                                                    \
     "movb %fs:(%bx), %al\n\t"                                                                      \
@@ -118,28 +94,25 @@ void CrcLoopEnd() {
     "xorw " NEXT "(%si), %ax\n\t"                                                                  \
     "movb %fs:(%eax), %bl\n\t"                                                                     \
     "movb %gs:(%eax), %bh\n\t"
-// One byte at SI through the tables: the swapped index is the byte XOR the
-// register's high byte (BL), times 256. CRC_WIDE_BYTE(P) with P "%" for
-// plain asm, "%%" inside an asm with operands.
-#define CRC_WIDE_BYTE(P)                                                                           \
-    "movb (" P "si), " P "ah\n\t"                                                                  \
-    "movb $0, " P "al\n\t"                                                                         \
-    "incw " P "si\n\t"                                                                             \
-    "xorb " P "bl, " P "ah\n\t"                                                                    \
-    "movb " P "fs:(" P "eax), " P "bl\n\t"                                                         \
-    "xorb " P "bh, " P "bl\n\t"                                                                    \
-    "movb " P "gs:(" P "eax), " P "bh\n\t"
 
-// CrcWideSteps: the swapped register in BX through the CX bytes at SI (SI
-// moves past them), with FS and GS on the tables and the high half of EAX
-// 0; AX and CX are used. An odd byte first, then an odd word, then pairs of
+// CrcWideSteps: an odd byte first (its swapped index is the byte XOR the
+// register's high byte, BL, times 256), then an odd word, then pairs of
 // words in rounds of four entered at pair k = -pairs mod 4.
+// CrcByteSteps: one byte a step, the index the byte XOR BL, the byte
+// table's high halves at FS:0, its low halves at FS:100h. CrcBitSteps: the
+// byte into the unswapped register's high byte, eight shift steps.
 // clang-format off
-asm(".section .text.crcwidesteps,\"ax\",@progbits\n"
+asm(".section .text.crcsteps,\"ax\",@progbits\n"
     "CrcWideSteps:\n\t"
     "shrw $1, %cx\n\t"
     "jnc 1f\n\t"
-    CRC_WIDE_BYTE("%")
+    "movb (%si), %ah\n\t"
+    "movb $0, %al\n\t"
+    "incw %si\n\t"
+    "xorb %bl, %ah\n\t"
+    "movb %fs:(%eax), %bl\n\t"
+    "xorb %bh, %bl\n\t"
+    "movb %gs:(%eax), %bh\n"
     "1:\tshrw $1, %cx\n\t"
     "jnc 2f\n\t"
     "xorw (%si), %bx\n\t"
@@ -163,13 +136,76 @@ asm(".section .text.crcwidesteps,\"ax\",@progbits\n"
     "addw $16, %si\n\t"
     "loop 4b\n\t"
     "incw %si\n"
-    "5:\tret\n\t"
+    "5:\tret\n"
+    "CrcByteSteps:\n\t"
+    "jcxz 2f\n"
+    "1:\tmovb (%si), %al\n\t"
+    "incw %si\n\t"
+    "xorb %bl, %al\n\t"
+    "movb $0, %ah\n\t"
+    "movb %fs:(%eax), %bl\n\t"
+    "xorb %bh, %bl\n\t"
+    "movb %fs:0x100(%eax), %bh\n\t"
+    "loop 1b\n"
+    "2:\tret\n"
+    "CrcBitSteps:\n\t"
+    "jcxz 3f\n"
+    "1:\txchgb %bl, %bh\n\t"
+    "xorb (%si), %bh\n\t"
+    "incw %si\n\t"
+    "movb $8, %al\n"
+    "2:\tshlw $1, %bx\n\t"
+    "jnc 4f\n\t"
+    "xorw $0x1021, %bx\n"
+    "4:\tdecb %al\n\t"
+    "jnz 2b\n\t"
+    "xchgb %bl, %bh\n\t"
+    "loop 1b\n"
+    "3:\tret\n\t"
     ".previous");
 // clang-format on
 
+void CrcLoopBegin() {
+    uint16_t seg = Allocate(0x2000);
+    Wide = seg != 0;
+    Steps = reinterpret_cast<uint32_t>(&CrcWideSteps);
+    if (Wide) {
+        for (uint16_t i = 0; i < 256; ++i) {
+            uint16_t t = EightSteps(static_cast<uint16_t>(i << 8)), x = EightSteps(t);
+            Poke(seg, i, static_cast<uint8_t>(x >> 8)); // row 0: i x^24
+            Poke(seg + 0x1000, i, static_cast<uint8_t>(x));
+            Poke(seg, i << 8, static_cast<uint8_t>(t >> 8)); // column 0: i x^16
+            Poke(seg + 0x1000, i << 8, static_cast<uint8_t>(t));
+        }
+        FillRows(seg);
+        FillRows(seg + 0x1000);
+    } else if ((seg = Allocate(0x20)) != 0) {
+        Steps = reinterpret_cast<uint32_t>(&CrcByteSteps);
+        for (uint16_t i = 0; i < 256; ++i) {
+            uint16_t t = EightSteps(static_cast<uint16_t>(i << 8));
+            Poke(seg, i, static_cast<uint8_t>(t >> 8));
+            Poke(seg, i + 256, static_cast<uint8_t>(t));
+        }
+    } else {
+        Steps = reinterpret_cast<uint32_t>(&CrcBitSteps);
+    }
+    Tables = seg;
+}
+
+void CrcLoopEnd() {
+    uint16_t ax = 0x4900;
+    if (Tables)
+        asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
+                     : "+a"(ax)
+                     : "r"(Tables)
+                     : "cc", "memory");
+    Tables = 0;
+    Steps = 0;
+}
+
 // FS and GS onto the tables, the register swapped into BX, EAX's high half
-// 0: the start of every use of CrcWideSteps; CRC_WIDE_END the end.
-#define CRC_WIDE_BEGIN                                                                             \
+// 0: the start of every use of the steps routine; CRC_END the end.
+#define CRC_BEGIN                                                                                  \
     "pushw %%fs\n\t"                                                                               \
     "pushw %%gs\n\t"                                                                               \
     "movw %[seg], %%ax\n\t"                                                                        \
@@ -178,128 +214,73 @@ asm(".section .text.crcwidesteps,\"ax\",@progbits\n"
     "movw %%ax, %%gs\n\t"                                                                          \
     "xchgb %%bl, %%bh\n\t"                                                                         \
     "xorl %%eax, %%eax\n\t"
-#define CRC_WIDE_END                                                                               \
+#define CRC_END                                                                                    \
     "xchgb %%bl, %%bh\n\t"                                                                         \
     "popw %%gs\n\t"                                                                                \
     "popw %%fs\n\t"
 
-static uint16_t WideRun(uint16_t acc, const uint8_t* data, uint16_t n) {
+// Without CrcLoopBegin, bit by bit as well. (The asm calls through Steps
+// itself: it pushes, so no operand may be addressed through ESP.)
+static void StepsAtHand() {
+    if (!Steps) Steps = reinterpret_cast<uint32_t>(&CrcBitSteps);
+}
+
+uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     uint32_t scratch;
-    asm volatile(CRC_WIDE_BEGIN "calll CrcWideSteps\n\t" CRC_WIDE_END
+    StepsAtHand();
+    asm volatile(CRC_BEGIN "calll *%[steps]\n\t" CRC_END
                  : "+b"(acc), "+S"(data), "+c"(n), "=&a"(scratch)
-                 : [seg] "m"(Tables), "m"(*(const uint8_t(*)[16384])data)
+                 : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[16384])data)
                  : "cc");
     return acc;
 }
 
-// One offset of CrcBlocks, the next in DL: CX := the bytes up to it (less
-// than 0 when it is the offset before again), around := the register
-// before XOR the register after it (unswapped), DI on the next.
-#define CRC_AROUND                                                                                 \
-    "movzbw %%dl, %%cx\n\t"                                                                        \
-    "addw %%bp, %%cx\n\t"                                                                          \
-    "subw %%si, %%cx\n\t"                                                                          \
-    "jl 2f\n\t"                                                                                    \
-    "calll CrcWideSteps\n\t"                                                                       \
-    "movw %%bx, (%%di)\n\t" CRC_WIDE_BYTE("%%") "xorw %%bx, (%%di)\n\t"                            \
-                                                "rolw $8, (%%di)\n\t"                              \
-                                                "jmp 3f\n"                                         \
-                                                "2:\tmovw -2(%%di), %%ax\n\t"                      \
-                                                "movw %%ax, (%%di)\n"                              \
-                                                "3:\taddw $2, %%di\n\t"                            \
-                                                "rorl $8, %%edx\n\t"
-
 uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
                    uint16_t* around) {
-    if (!Wide) return CrcBlocksByRuns(g, data, blocks, at, around);
     uint32_t offsets = at[0] | at[1] << 8 | static_cast<uint32_t>(at[2]) << 16 |
                        static_cast<uint32_t>(at[3]) << 24,
              count = blocks, scratch;
-    // BP holds the block's start, the high half of ECX the blocks to go.
+    StepsAtHand();
+    // BP holds the block's start, the high half of EBP counts the four
+    // offsets (a quarter of 2^32 each, the carry after the fourth), the
+    // high half of ECX the blocks to go. For each offset, the next in DL:
+    // CX := the bytes up to it (less than 0 when it is the offset before
+    // again), around := the register before XOR the register after it
+    // (unswapped), DI on the next.
     // clang-format off
     asm volatile(
-        "pushw %%bp\n\t"
-        CRC_WIDE_BEGIN
+        "pushl %%ebp\n\t"
+        "xorl %%ebp, %%ebp\n\t"
+        CRC_BEGIN
         "shll $16, %%ecx\n"
-        "1:\tmovw %%si, %%bp\n\t"
-        CRC_AROUND CRC_AROUND CRC_AROUND CRC_AROUND
+        "1:\tmovw %%si, %%bp\n"
+        "6:\tmovzbw %%dl, %%cx\n\t"
+        "addw %%bp, %%cx\n\t"
+        "subw %%si, %%cx\n\t"
+        "jl 2f\n\t"
+        "calll *%[steps]\n\t"
+        "movw %%bx, (%%di)\n\t"
+        "incw %%cx\n\t"
+        "calll *%[steps]\n\t"
+        "xorw %%bx, (%%di)\n\t"
+        "rolw $8, (%%di)\n\t"
+        "jmp 3f\n"
+        "2:\tmovw -2(%%di), %%ax\n\t"
+        "movw %%ax, (%%di)\n"
+        "3:\taddw $2, %%di\n\t"
+        "rorl $8, %%edx\n\t"
+        "addl $0x40000000, %%ebp\n\t"
+        "jnc 6b\n\t"
         "leaw 256(%%bp), %%cx\n\t"
         "subw %%si, %%cx\n\t"
-        "calll CrcWideSteps\n\t"
+        "calll *%[steps]\n\t"
         "subl $0x10000, %%ecx\n\t"
         "jnz 1b\n\t"
-        CRC_WIDE_END
-        "popw %%bp"
+        CRC_END
+        "popl %%ebp"
         : "+b"(g), "+S"(data), "+c"(count), "+d"(offsets), "+D"(around), "=&a"(scratch)
-        : [seg] "m"(Tables), "m"(*(const uint8_t(*)[65535])data)
+        : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[65535])data)
         : "cc", "memory");
     // clang-format on
     return g;
-}
-
-// A step with the high byte in H and the low byte in L; afterwards the high
-// byte is in L and the low byte in H. BH is 0 throughout. Every step reads
-// its byte with an 8-bit displacement (1-8), so that each takes the same 13
-// bytes of code and a step's address is the round's plus 13 times its number.
-#define CRC_STEP(H, L, AT)                                                                         \
-    "movb %%" H ", %%bl\n\t"                                                                       \
-    "xorb " AT "(%%si), %%bl\n\t"                                                                  \
-    "xorb %%fs:(%%bx), %%" L "\n\t"                                                                \
-    "movb %%fs:0x100(%%bx), %%" H "\n\t"
-#define CRC_BYTE_PAIR(AT, NEXT) CRC_STEP("dh", "dl", AT) CRC_STEP("dl", "dh", NEXT)
-// A round of the loop: four pairs, eight bytes, SI eight bytes behind the
-// round's first byte.
-#define CRC_ROUND                                                                                  \
-    CRC_BYTE_PAIR("1", "2") CRC_BYTE_PAIR("3", "4") CRC_BYTE_PAIR("5", "6") CRC_BYTE_PAIR("7", "8")
-#define CRC_STEP_BYTES "13"
-
-// The accumulator in DX, each step four 16-bit instructions: the index (high
-// byte XOR data byte) into BL, then the two halves of the table entry, the
-// high half XORed into the old low byte, which becomes the new high byte.
-// So the two bytes of DX swap roles after every step. The loop runs in
-// rounds of eight steps; a run that is not a whole number of rounds enters
-// its first round part way, at the step that leaves n % 8 to go.
-static uint16_t ByteRun(uint16_t acc, const uint8_t* data, uint16_t n) {
-    uint16_t index = 0, scratch;
-    // clang-format off
-    asm volatile(
-        "pushw %%fs\n\t"
-        "movw %[seg], %%fs\n\t"
-        // k = -n mod 8, the step to start at; (n + 7) / 8 rounds.
-        "movb %%cl, %%al\n\t"
-        "negb %%al\n\t"
-        "andw $7, %%ax\n\t"
-        "addw $7, %%cx\n\t"
-        "shrw $3, %%cx\n\t"
-        "jz 5f\n\t"
-        // Step k reads its byte at k + 1 from SI.
-        "subw %%ax, %%si\n\t"
-        "decw %%si\n\t"
-        // An odd step takes the high byte in DL.
-        "testb $1, %%al\n\t"
-        "jz 1f\n\t"
-        "xchgb %%dh, %%dl\n"
-        "1:\t"
-        "movb $" CRC_STEP_BYTES ", %%ah\n\t"
-        "mulb %%ah\n\t"
-        "addw $4f, %%ax\n\t"
-        "jmpw *%%ax\n"
-        "4:\t"
-        CRC_ROUND
-        "addw $8, %%si\n\t"
-        "decw %%cx\n\t"
-        "jnz 4b\n"
-        "5:\tpopw %%fs"
-        : "+d"(acc), "+S"(data), "+c"(n), "+b"(index), "=&a"(scratch)
-        : [seg] "r"(Tables), "m"(*(const uint8_t(*)[16384])data)
-        : "cc");
-    // clang-format on
-    return acc;
-}
-
-uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
-    if (Wide) return WideRun(acc, data, n);
-    if (Tables) return ByteRun(acc, data, n);
-    for (; n; --n) acc = EightSteps(static_cast<uint16_t>(acc ^ *data++ << 8));
-    return acc;
 }

@@ -1,6 +1,6 @@
 // The CRC-32 loop of the DOS build, on the 386's 32-bit registers: the CRC
-// in EDX, sixteen bytes a round, 3 7/16 instructions a byte (55 a
-// round): each four bytes are XORed into EDX with one instruction, then
+// in EDX, eight bytes a round, three and a half instructions a byte
+// (28 a round): each four bytes are XORed into EDX with one instruction, then
 // shifted out of it one table step at a time, three instructions each.
 //
 // The key is folded into the table instead of into every byte. With
@@ -56,23 +56,22 @@ void Crc32MakeTable(uint32_t* table) {
 
 uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_t n, uint8_t key) {
     uint32_t keyAndIndex = key, counter = 0;
-    asm(CRC_KEY               //
-        "pushw %%bx\n\t"      // the key, for the way back
-        "movb %%ch, %%bl\n\t" // from here on the table index
-        "movw %%ax, %%cx\n\t" // n / 16 rounds of sixteen bytes
-        "shrw $4, %%cx\n\t"   //
-        "jz 2f\n"             //
-        "1:\t" CRC_FOUR("") CRC_FOUR("4") CRC_FOUR("8") CRC_FOUR("12") //
-        "addw $16, %%si\n\t"                                           //
-        "decw %%cx\n\t"                                                //
-        "jnz 1b\n"                                                     //
-        "2:\tandw $15, %%ax\n\t"                                       // then n % 16 single bytes
-        "xchgw %%ax, %%cx\n\t"                                         //
-        "jcxz 4f\n"                                                    //
-        "3:\t" CRC_STEP("")                                            //
-        "incw %%si\n\t"                                                //
-        "loop 3b\n"                                                    //
-        "4:\tpopw %%bx\n\t" CRC_KEY                                    // the table as it was
+    asm(CRC_KEY                           //
+        "pushw %%bx\n\t"                  // the key, for the way back
+        "movb %%ch, %%bl\n\t"             // from here on the table index
+        "movw %%ax, %%cx\n\t"             // n / 8 rounds of eight bytes
+        "shrw $3, %%cx\n\t"               //
+        "jcxz 2f\n"                       //
+        "1:\t" CRC_FOUR("") CRC_FOUR("4") //
+        "addw $8, %%si\n\t"               //
+        "loop 1b\n"                       //
+        "2:\tandw $7, %%ax\n\t"           // then n % 8 single bytes
+        "xchgw %%ax, %%cx\n\t"            //
+        "jcxz 4f\n"                       //
+        "3:\t" CRC_STEP("")               //
+        "incw %%si\n\t"                   //
+        "loop 3b\n"                       //
+        "4:\tpopw %%bx\n\t" CRC_KEY       // the table as it was
         : "+d"(crc), "+S"(data), "+b"(keyAndIndex), "+c"(counter), "+a"(n)
         : "D"(table)
         : "cc", "memory");
