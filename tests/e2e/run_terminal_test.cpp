@@ -54,7 +54,7 @@ TEST_F(TerminalRun, AFreshInstallationTypedPageByPage) {
                         "the\n"),
               std::string::npos)
         << pane;
-    std::string colours = tmux.Pane(true);
+    std::string colours = tmux.Pane(true, true); // the notes below push the top off
     // The filled gauge, black on light grey, and the frame in cyan.
     EXPECT_NE(colours.find("\x1b[30m\x1b[47m■"), std::string::npos) << colours;
     EXPECT_NE(colours.find("\x1b[36m┌SOFTWARE INSTALLATION"), std::string::npos) << colours;
