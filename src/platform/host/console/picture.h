@@ -1,13 +1,13 @@
 // Pictures of the machine's text screen: the 80 x 25 cells as a VGA shows
-// them in its text modes, 720 x 400 pixels of 9 x 16 cells, drawn with an
-// 8 x 16 VGA console font and written as a PNG.
+// them in its text modes, 720 x 400 pixels of 9 x 16 cells, drawn with the
+// PC's 8 x 16 font of code page 437 and written as a PNG.
 #pragma once
 #include <cstdint>
 #include <string>
 
 namespace host {
 
-// Where the console fonts lie (Debian's console-setup-linux).
+// Where the console fonts lie (Debian's console-data).
 #ifndef TW_CONSOLE_FONT_DIR
 #define TW_CONSOLE_FONT_DIR "/usr/share/consolefonts"
 #endif
