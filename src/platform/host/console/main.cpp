@@ -47,7 +47,7 @@ const char Usage[] =
     "                      integrity test (F10; Esc where the archive is not there)\n"
     "  --install-dir DIR   with --agree: clear the directory field, type DIR, F10\n"
     "  --no-test           with --agree: skip the integrity test (Esc)\n"
-    "  --install-anyway    with --agree: F10 on the warning of a failed integrity test\n"
+    "  --install-anyway    with --agree: F10 on a failed integrity test's warning\n"
     "  --ahead SCRIPT      keys waiting in the keyboard ring when the program starts\n"
     "  --screen FILE       write the final screen, cursor and waiting keys as text\n"
     "  --cells FILE        write the raw 4,000 bytes of the video buffer\n"
