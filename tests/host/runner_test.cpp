@@ -119,6 +119,10 @@ TEST_F(RunnerTest, FileArgumentsThatCannotServeEndWithTwoAndTheReason) {
         {{"--attrs", "plain/a.txt"}, "--attrs: cannot write plain/a.txt: Not a directory"},
         {{"--picture", "fifo"}, "--picture: cannot write fifo: a FIFO that nothing reads"},
         {{"--console", "locked/c.txt"}, "--console: cannot write locked/c.txt: Permission denied"},
+        {{"--dosbox", "sub"}, "--dosbox sub: no such program on PATH"},
+        {{"--dosbox", "./sub"}, "--dosbox ./sub: Is a directory"},
+        {{"--dosbox", "./plain"}, "--dosbox ./plain: Permission denied"}, // not executable
+        {{"--dosbox", "/no/dosbox"}, "--dosbox /no/dosbox: No such file or directory"},
     };
     for (const Case& c : cases) {
         if (root && c.message.find("Permission denied") != std::string::npos) continue;

@@ -232,6 +232,34 @@ void CheckDriveDirectory(const std::string& option, const std::string& dir) {
     if (!S_ISDIR(st.st_mode)) throw UsageError{option + ": " + std::strerror(ENOTDIR)};
 }
 
+// The DOSBox that --dosbox names must be a program: a path to an executable
+// file, or a name found as one on PATH.
+void CheckDosbox(const std::string& program) {
+    std::string option = "--dosbox " + program + ": ";
+    auto usable = [](const std::string& path, int* error) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return *error = errno, false;
+        if (S_ISDIR(st.st_mode)) return *error = EISDIR, false;
+        if (access(path.c_str(), X_OK) != 0) return *error = errno, false;
+        return true;
+    };
+    int error = 0;
+    if (program.find('/') != std::string::npos) {
+        if (!usable(program, &error)) throw UsageError{option + std::strerror(error)};
+        return;
+    }
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "";
+    for (size_t pos = 0; pos <= list.size();) {
+        size_t colon = list.find(':', pos);
+        if (colon == std::string::npos) colon = list.size();
+        std::string dir = list.substr(pos, colon - pos);
+        pos = colon + 1;
+        if (usable((dir.empty() ? "." : dir) + "/" + program, &error)) return;
+    }
+    throw UsageError{option + "no such program on PATH"};
+}
+
 // Whether an argument is one of the options, so that "--start --keys x"
 // does not take --keys for the start directory.
 bool IsOptionName(const std::string& arg);
@@ -359,6 +387,7 @@ Options ParseOptions(int argc, char** argv) {
             o.cellsFile = value;
         } else if (name == "--dosbox") {
             if (value.empty()) throw UsageError{"--dosbox wants a program (or --no-dosbox)"};
+            CheckDosbox(value);
             o.dosboxGiven = true;
             o.dosbox = value;
         } else if (name == "--dos-time-limit") {
