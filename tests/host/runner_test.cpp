@@ -205,6 +205,9 @@ TEST_F(RunnerTest, HelpAndVersionGoToStandardOutputAndEndWithZero) {
 TEST_F(RunnerTest, AReleaseFileThatIsNotThereIsNamedWithTheOptionsThatFixIt) {
     fs::create_directories(fs::path(dir) / "DL");
     Write("DL/TW-150.EXE", "MZ short");
+    fs::create_directories(fs::path(dir) / "D" / "TW-150.EXE");
+    fs::create_directories(fs::path(dir) / "F");
+    ASSERT_EQ(mkfifo((dir + "/F/TW-150.EXE").c_str(), 0600), 0);
     struct Case {
         Args args;
         std::string says;
@@ -217,6 +220,8 @@ TEST_F(RunnerTest, AReleaseFileThatIsNotThereIsNamedWithTheOptionsThatFixIt) {
         {{"--program", ""}, "the running program has no path (--program \"\")"},
         {{"--program", "C:\\NOWHERE\\TW-150.EXE"}, "lies in no host directory"},
         {{"--start", "C:\\DL"}, "the host file " + dir + "/DL/TW-150.EXE of 8 bytes, too short"},
+        {{"--start", "C:\\D"}, dir + "/D/TW-150.EXE, which is a directory, no file"},
+        {{"--start", "C:\\F"}, dir + "/F/TW-150.EXE, which is a FIFO, no file"},
     };
     for (const Case& c : cases) {
         Args args = c.args;

@@ -466,12 +466,17 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
         return "the running program " + program + " is the host file " + hostPath +
                ", which does not exist. Put a release image there (mkrelease builds one), or " +
                options;
-    if (!S_ISREG(st.st_mode))
-        return "the running program " + program + " is " + hostPath + ", which is no file; " +
-               options;
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISDIR(st.st_mode)    ? "a directory"
+                           : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                                  : "a device or socket";
+        return "the running program " + program + " is " + hostPath + ", which is " + kind +
+               ", no file; " + options;
+    }
     if (access(hostPath.c_str(), R_OK | W_OK) != 0)
         return "the running program " + program + " is the host file " + hostPath +
-               ", which the machine cannot open for reading and writing";
+               ", which the machine cannot open for reading and writing: " +
+               std::strerror(errno);
     if (st.st_size < 46403)
         return "the running program " + program + " is the host file " + hostPath + " of " +
                std::to_string(st.st_size) +
