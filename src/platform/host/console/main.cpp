@@ -260,10 +260,6 @@ void CheckDosbox(const std::string& program) {
     throw UsageError{option + "no such program on PATH"};
 }
 
-// Whether an argument is one of the options, so that "--start --keys x"
-// does not take --keys for the start directory.
-bool IsOptionName(const std::string& arg);
-
 const char* const Valued[] = {"--drive",        "--start",   "--program",   "--env",
                               "--free",         "--keys",    "--keys-file", "--ahead",
                               "--screen",       "--cells",   "--attrs",     "--picture",
@@ -278,6 +274,8 @@ bool IsValued(const std::string& name) {
     return false;
 }
 
+// Whether an argument is one of the options, so that "--start --keys x"
+// does not take --keys for the start directory.
 bool IsOptionName(const std::string& arg) {
     for (const char* f : Flags)
         if (arg == f) return true;
@@ -475,8 +473,7 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
     }
     if (access(hostPath.c_str(), R_OK | W_OK) != 0)
         return "the running program " + program + " is the host file " + hostPath +
-               ", which the machine cannot open for reading and writing: " +
-               std::strerror(errno);
+               ", which the machine cannot open for reading and writing: " + std::strerror(errno);
     if (st.st_size < 46403)
         return "the running program " + program + " is the host file " + hostPath + " of " +
                std::to_string(st.st_size) +
@@ -549,8 +546,9 @@ std::string RunOnLinuxNote(const std::string& dosbox) {
            letter + ": -c " + ShellWord("cd " + path) + " -c TW\n";
 }
 
-// Why an interactive or unattended run ended waiting for a key: "" for a
-// used-up key script.
+// What can end a run that waits for a key, besides a used-up key script or
+// a terminal gone: the unattended run's question, the terminal left while
+// too small.
 struct KeyEnd {
     const host::UnattendedKeySource* unattended = nullptr;
     const host::TerminalFrontEnd* terminal = nullptr;
