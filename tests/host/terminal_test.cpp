@@ -209,10 +209,13 @@ TEST_F(TerminalSmokeTest, ATerminalTooSmallLetsGoOnEscOrCtrlC) {
     ASSERT_EQ(twrel::BuildRelease(dir + "/files", dir + "/c/TW-150.EXE"), "");
     for (const char* key : {"Escape", "C-c"}) {
         SCOPED_TRACE(key);
+        // Each file appears whole, under its name, once it is written.
         std::string command = "env LANG=C.UTF-8 " TW_BUILD_DIR "/tw-150 --drive C=" + dir +
                               "/c 2> " + dir + "/err.txt; echo exit=$? > " + dir +
-                              "/exit.txt; stty -a > " + dir + "/stty.txt; sleep 60";
-        std::remove((dir + "/exit.txt").c_str());
+                              "/exit.new; stty -a > " + dir + "/stty.new; mv " + dir +
+                              "/stty.new " + dir + "/stty.txt; mv " + dir + "/exit.new " + dir +
+                              "/exit.txt; sleep 60";
+        for (const char* f : {"/exit.txt", "/stty.txt", "/err.txt"}) std::remove((dir + f).c_str());
         ASSERT_EQ(tmux.Start(command, 80, 24), 0);
         ASSERT_TRUE(tmux.WaitFor("or press Esc or Ctrl+C to leave.")) << Pane();
         EXPECT_NE(Pane().find("(now 80 x 24)"), std::string::npos) << Pane();
@@ -222,7 +225,6 @@ TEST_F(TerminalSmokeTest, ATerminalTooSmallLetsGoOnEscOrCtrlC) {
         EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=2");
         EXPECT_EQ(twtest::ReadFile(dir + "/err.txt"),
                   "tw-150: left at a terminal smaller than 80 x 25\n");
-        twtest::FirstLineWhenWritten(dir + "/stty.txt"); // waits for it
         std::string modes = twtest::ReadFile(dir + "/stty.txt");
         EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
         EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
