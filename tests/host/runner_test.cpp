@@ -2,6 +2,7 @@
 // tail, key scripts, dumps and exit codes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,9 +146,16 @@ TEST_F(RunnerTest, AKeyFileMayBeAPipe) {
     EXPECT_EQ(r.exitCode, 3) << r.err;
     std::string fifo = dir + "/keys.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The writer comes once tw-150 reads (at most ten seconds later).
     std::thread writer([&] {
-        std::ofstream out(fifo);
-        out << "x{Esc}";
+        for (int i = 0; i < 1000; ++i, usleep(10000)) {
+            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) continue;
+            EXPECT_EQ(write(fd, "x{Esc}", 6), 6);
+            close(fd);
+            return;
+        }
+        ADD_FAILURE() << "tw-150 never read the FIFO";
     });
     r = Run({"--keys-file", fifo});
     writer.join();
