@@ -9,6 +9,8 @@ need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-de
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)
+# The install test checks the Debian package with lintian.
+[ "${1:-}" = "--build-only" ] || need+=(lintian)
 # The sanitizer build and the fuzz harnesses (scripts/test.sh --sanitize,
 # scripts/fuzz.sh) also need clang 14, its runtimes and llvm-symbolizer.
 [ "${1:-}" = "--sanitize" ] && need+=(clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14)
