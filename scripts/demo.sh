@@ -21,7 +21,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${TW_BUILD:-B}"
 
-usage() { sed -n '2,19s/^# \{0,1\}//p' "$0"; }
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
 usage_error() {
     echo "demo.sh: $1" >&2
     usage >&2
