@@ -80,4 +80,20 @@ TEST_F(Demo, ReportsWhatEachRunDidWhereverTheFilesWent) {
     }
 }
 
+// demo/make-release.sh with a directory relative to where it is run: the
+// 19 files there, the kits whole ZIP archives.
+TEST_F(Demo, MakeReleaseTakesARelativeDirectory) {
+    std::string out;
+    ASSERT_EQ(twtest::Shell("cd " + Quote(dir) + " && TW_BUILD=" + Quote(TW_BUILD_DIR) + " " +
+                                Quote(TW_SOURCE_DIR "/demo/make-release.sh") + " rel/ease",
+                            &out),
+              0)
+        << out;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir + "/rel/ease")) files += e.is_regular_file();
+    EXPECT_EQ(files, 19);
+    for (const char* kit : {"KITONE.ZIP", "KITTWO.ZIP"})
+        EXPECT_EQ(twtest::Shell("unzip -tq " + Quote(dir + "/rel/ease/" + kit), &out), 0) << out;
+}
+
 } // namespace
