@@ -137,6 +137,29 @@ TEST_F(FileArguments, SigningAnArchiveItMayNotWriteLeavesItAsItWas) {
     EXPECT_EQ(twtest::ReadFile(dir + "/A.ZIP"), before);
 }
 
+// A release file in DIR that is a directory or a FIFO is refused with the
+// reason, not taken for missing.
+TEST_F(FileArguments, MkreleaseRefusesAReleaseFileThatIsNoFile) {
+    fs::remove(dir + "/rel/TW01.150");
+    fs::create_directory(dir + "/rel/TW01.150");
+    fs::remove(dir + "/rel/TWNET.290");
+    ASSERT_EQ(mkfifo((dir + "/rel/twnet.290").c_str(), 0644), 0);
+    std::string out;
+    EXPECT_EQ(twtest::Shell("cd " + Quote(dir) + " && timeout 20 " +
+                                Quote(TW_BUILD_DIR "/mkrelease") + " rel OUT.EXE",
+                            &out),
+              1);
+    EXPECT_EQ(out, "mkrelease: cannot read rel/TW01.150: Is a directory\n");
+    fs::remove(dir + "/rel/TW01.150");
+    twtest::WriteFile(dir + "/rel/TW01.150", "back");
+    EXPECT_EQ(twtest::Shell("cd " + Quote(dir) + " && timeout 20 " +
+                                Quote(TW_BUILD_DIR "/mkrelease") + " rel OUT.EXE",
+                            &out),
+              1);
+    EXPECT_EQ(out, "mkrelease: cannot read rel/twnet.290: Not a regular file (a FIFO)\n");
+    EXPECT_FALSE(fs::exists(dir + "/OUT.EXE"));
+}
+
 TEST_F(FileArguments, MkreleaseNamesEveryMissingReleaseFile) {
     for (const char* name : {"TW.EXE", "KITTWO.LST", "TWHELP.IDX"})
         fs::remove(dir + "/rel/" + name);

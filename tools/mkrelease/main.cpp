@@ -15,6 +15,7 @@
 #include <map>
 #include <new>
 #include <random>
+#include <set>
 #include <string>
 
 #include "files/files.h"
@@ -176,9 +177,14 @@ int Make(const std::string& programOption, bool randomKeys, const std::string& d
 
     std::map<std::string, fs::path> found;
     std::error_code ec;
+    std::set<std::string> releaseNames;
+    for (int i = 1; i <= ReleaseEntryCount; ++i) releaseNames.insert(relimage::NameOf(i));
     for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        if (!e.is_regular_file()) continue;
         std::string name = Upper(e.path().filename().string());
+        // A release file's name on a directory or a FIFO is read, and
+        // refused with the reason, not passed over as missing.
+        std::error_code kind;
+        if (!e.is_regular_file(kind) && !releaseNames.count(name)) continue;
         if (found.count(name))
             return Fail(dir + " holds " + found[name].filename().string() + " and " +
                         e.path().filename().string() + ": which one is " + name +
