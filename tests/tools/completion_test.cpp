@@ -30,7 +30,10 @@ class Completion : public twtest::TempDirTest {
     std::set<std::string> Complete(const std::string& program, const std::string& line,
                                    const std::vector<std::string>& words) const {
         std::string array;
-        for (const std::string& w : words) array += " " + Quote(w);
+        for (const std::string& w : words) {
+            array += ' ';
+            array += Quote(w);
+        }
         std::string function = program == "tw-150" ? "_tw150" : "_" + program;
         std::string script =
             "cd " + Quote(dir) + " && source " + Quote(TW_SOURCE_DIR "/completion/" + program) +
