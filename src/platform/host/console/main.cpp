@@ -617,6 +617,8 @@ int Run(int argc, char** argv) {
         if (!o.pictureWhen.empty() && o.pictureFile.empty())
             throw UsageError{"--picture-when goes with --picture FILE"};
         CheckOutputFiles(o);
+        if (!o.pictureFile.empty() && !host::LoadPictureFont(&error))
+            throw UsageError{"--picture: " + error};
         program = SetUpMachine(o);
         hostProgram = program.empty() ? "" : host::HostPathOf(program);
         if (!o.consoleFile.empty() && !(tee.file = std::fopen(o.consoleFile.c_str(), "wb")))

@@ -162,13 +162,20 @@ Look LookOf(uint8_t a, bool mono, bool blink) {
     return l;
 }
 
+// The glyphs, loaded once.
+uint8_t glyphs[256][GlyphBytes];
+bool glyphsLoaded = false;
+
 } // namespace
 
+bool LoadPictureFont(std::string* error) {
+    if (!glyphsLoaded && !LoadGlyphs(glyphs, error)) return false;
+    glyphsLoaded = true;
+    return true;
+}
+
 bool WritePicture(const std::string& path, std::string* error) {
-    static uint8_t glyphs[256][GlyphBytes];
-    static bool loaded = false;
-    if (!loaded && !LoadGlyphs(glyphs, error)) return false;
-    loaded = true;
+    if (!LoadPictureFont(error)) return false;
 
     bool mono = MonoDisplay(), blink = BlinkEnabled();
     std::vector<uint8_t> pixels(PictureWidth * PictureHeight);

@@ -19,6 +19,10 @@ constexpr int CellWidth = 9, CellHeight = 16;
 // brown, 8 dark grey).
 extern const uint32_t PcColours[16];
 
+// Loads the font the pictures are drawn with, once; false with a reason in
+// *error (the font it could not use) otherwise.
+bool LoadPictureFont(std::string* error);
+
 // Writes the machine's final screen (video buffer, cursor, adapter and the
 // blink bit of the BIOS's mode register) to a PNG file; false with a reason
 // in *error, which names the file or the font it could not use.
