@@ -80,6 +80,8 @@ TEST_F(RunnerTest, MachineErrorsEndWithTwoBeforeTheProgramRuns) {
         {{"--agree", "--install-dir", "C:\\" + std::string(54, 'A')},
          "the directory's field holds 56 characters, not 57"},
         {{"--agree", "--install-dir", "C:\\\xC3\x89"}, "only printable ASCII"},
+        {{"--agree", "--install-dir", ""}, "--install-dir wants a directory, not an empty field"},
+        {{"--agree", "--install-dir", "  "}, "--install-dir wants a directory"},
         {{"--keys", "{Nope}"}, "unknown key {Nope}"},
         {{"--keys", "x", "--ahead", "{F11}"}, "unknown key {F11}"},
         {{"--keys", "x", "--", std::string(126, 'x')}, "longer than 126"},

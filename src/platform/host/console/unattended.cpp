@@ -45,6 +45,12 @@ std::string ErrorRow() {
 } // namespace
 
 bool TypableDirectory(const std::string& dir, std::string* error) {
+    // An empty field would install into whatever directory is current, most
+    // likely the one the release lies in (an unset variable, say).
+    if (dir.find_first_not_of(' ') == std::string::npos) {
+        *error = "--install-dir wants a directory, not an empty field";
+        return false;
+    }
     if (dir.size() > DirectoryFieldWidth) {
         *error = "--install-dir: the directory's field holds 56 characters, not " +
                  std::to_string(dir.size());

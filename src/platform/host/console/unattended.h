@@ -23,9 +23,9 @@ struct Answers {
     bool installAnyway = false; // F10 on the integrity warning
 };
 
-// Whether dir can be typed into the installation directory's field: at
-// most 56 printable ASCII characters (the field takes no others). False
-// with a reason otherwise.
+// Whether dir can be typed into the installation directory's field: not
+// blank, at most 56 printable ASCII characters (the field takes no others).
+// False with a reason otherwise.
 bool TypableDirectory(const std::string& dir, std::string* error);
 
 // The pages that wait for keys, told apart by what the screen shows.
