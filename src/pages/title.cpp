@@ -4,6 +4,8 @@
 
 #include "platform/kit.h"
 #include "release/consts.h"
+#include "release/run.h"
+#include "release/verify.h"
 #include "screen/cells.h"
 #include "screen/keys.h"
 #include "screen/text.h"
@@ -143,6 +145,22 @@ void TitleScreen() {
     WriteAt(prompt, 24, 0, AttrInverse);
     FlushKeys();
     SplashPanel();
+    // The page is up: the payload is checked while it waits, a piece at a
+    // time. A key pressed meanwhile is dropped at once and ends the wait as
+    // soon as the check is through; nothing else is drawn before that.
+    bool pressed = false;
+    while (PayloadCheckPending()) {
+        if (!PayloadCheckPiece()) {
+            ClearWindow();
+            ShowCursor();
+            FatalStop("Release file invalid");
+        }
+        if (KeyWaiting()) {
+            FlushKeys();
+            pressed = true;
+        }
+    }
+    if (pressed) return;
     while (!KeyWaiting()) {
     }
     FlushKeys();
