@@ -2,6 +2,7 @@
 // prompt on the bottom row and the splash panel, up for one key.
 #include "pages/title.h"
 
+#include "platform/bios.h"
 #include "platform/kit.h"
 #include "release/consts.h"
 #include "release/run.h"
@@ -127,6 +128,12 @@ static uint8_t RandomColour() {
     return static_cast<uint8_t>(RandomSeed >> 16 & 15);
 }
 
+// A key waiting in the BIOS keyboard ring, seen there without a call to the
+// BIOS: a look between two pieces of other work, never a wait for a key.
+static bool KeyInRing() {
+    return BdaPeek16(BdaKeyHead) != BdaPeek16(BdaKeyTail);
+}
+
 void TitleScreen() {
     RandomSeed = 0;
     ClearWindow();
@@ -155,7 +162,7 @@ void TitleScreen() {
             ShowCursor();
             FatalStop("Release file invalid");
         }
-        if (KeyWaiting()) {
+        if (KeyInRing()) {
             FlushKeys();
             pressed = true;
         }
