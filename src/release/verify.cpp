@@ -101,7 +101,7 @@ bool PayloadCheckPiece() {
     }
     // The entry is through: compare, and go on to the next one that has bytes
     // to read (empty ones are compared on the way).
-    while (CheckLeft == 0) {
+    while (CheckLeft <= 0) {
         if ((CheckCrc ^ Crc32FinalXor) != RecordField(RecordEntryCrcField + 4 * (CheckEntry - 1))) {
             CheckEntry = 0;
             return false;
