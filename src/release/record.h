@@ -47,7 +47,7 @@ constexpr uint16_t RecordProgramCrcField = RecordLengthField + 4;               
 constexpr uint16_t RecordFullCheckField = RecordProgramCrcField + 4;               // 100
 constexpr uint16_t RecordLength = RecordFullCheckField + 4;                        // 104
 // The part of the file that the program's CRC-32 covers: everything in
-// front of the key block, which the scrambled header and entries already
-// depend on.
+// front of the key block. The key bytes that are used are covered through
+// the header and the entries that they unscramble.
 constexpr int32_t ProgramCrcLength = KeyBlockStart; // 31,488
 static_assert(RecordOffset + RecordLength <= HeaderOffset);
