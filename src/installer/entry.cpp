@@ -34,8 +34,8 @@ bool HeaderValid() {
 bool ExecutablePartValid() {
     uint16_t magic = static_cast<uint16_t>(HeaderLong(1));
     if (magic != ('M' | 'Z' << 8) && magic != ('Z' | 'M' << 8)) return false;
-    uint32_t last = static_cast<uint32_t>(HeaderLong(3)) & 0xFFFF;
-    uint32_t pages = static_cast<uint32_t>(HeaderLong(5)) & 0xFFFF;
+    uint32_t words = static_cast<uint32_t>(HeaderLong(3)); // bytes 2-5
+    uint32_t last = words & 0xFFFF, pages = words >> 16;
     uint32_t declared = pages * 512 - (last ? 512 - last % 512 : 0);
     return declared == static_cast<uint32_t>(ExecutablePartSize);
 }
