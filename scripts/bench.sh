@@ -22,6 +22,21 @@
 # (default 300); DOS_MB (default 5), the release the DOS per-MB figures come
 # from; CLEANUP_FILES (default "1000 8000").
 set -euo pipefail
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+for arg in "$@"; do
+    case "$arg" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -*)
+        echo "bench.sh: unknown option $arg" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
 
 cd "$(dirname "$0")/.."
 BUILD=$(realpath "${1:-B}")
