@@ -235,29 +235,32 @@ uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     return acc;
 }
 
+// What CrcBlocks keeps in memory rather than in the upper halves of 32-bit
+// registers: an interrupt handler that knows only 16-bit registers may
+// leave one changed (DOSBox's keyboard interrupt does, for EDX).
+static uint16_t BlockStart, BlocksLeft;
+static uint8_t OffsetsLeft;
+
 uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
                    uint16_t* around) {
-    uint32_t offsets = at[0] | at[1] << 8 | static_cast<uint32_t>(at[2]) << 16 |
-                       static_cast<uint32_t>(at[3]) << 24,
-             count = blocks, scratch;
+    uint32_t scratch, count;
+    BlocksLeft = blocks;
     StepsAtHand();
-    // BP holds the block's start, the high half of EBP counts the four
-    // offsets (a quarter of 2^32 each, the carry after the fourth), the
-    // high half of ECX the blocks to go. For each offset, the next in DL:
-    // CX := the bytes up to it (less than 0 when it is the offset before
-    // again), around := the register before XOR the register after it
-    // (unswapped), DI on the next.
+    // BP on the offsets. For each offset: CX := the bytes up to it (its sign
+    // bit set when it is the offset before again: the difference is small,
+    // the addresses may lie either side of 8000h, so no signed comparison), around := the register
+    // before XOR the register after it (unswapped), DI on the next.
     // clang-format off
     asm volatile(
         "pushl %%ebp\n\t"
-        "xorl %%ebp, %%ebp\n\t"
+        "movw %%dx, %%bp\n\t"
         CRC_BEGIN
-        "shll $16, %%ecx\n"
-        "1:\tmovw %%si, %%bp\n"
-        "6:\tmovzbw %%dl, %%cx\n\t"
-        "addw %%bp, %%cx\n\t"
+        "1:\tmovw %%si, %[start]\n\t"
+        "movb $4, %[offsets]\n"
+        "6:\tmovzbw (%%bp), %%cx\n\t"
+        "addw %[start], %%cx\n\t"
         "subw %%si, %%cx\n\t"
-        "jl 2f\n\t"
+        "js 2f\n\t"
         "calll *%[steps]\n\t"
         "movw %%bx, (%%di)\n\t"
         "incw %%cx\n\t"
@@ -268,18 +271,23 @@ uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8
         "2:\tmovw -2(%%di), %%ax\n\t"
         "movw %%ax, (%%di)\n"
         "3:\taddw $2, %%di\n\t"
-        "rorl $8, %%edx\n\t"
-        "addl $0x40000000, %%ebp\n\t"
-        "jnc 6b\n\t"
-        "leaw 256(%%bp), %%cx\n\t"
+        "incw %%bp\n\t"
+        "decb %[offsets]\n\t"
+        "jnz 6b\n\t"
+        "subw $4, %%bp\n\t"
+        "movw %[start], %%cx\n\t"
+        "incb %%ch\n\t"
         "subw %%si, %%cx\n\t"
         "calll *%[steps]\n\t"
-        "subl $0x10000, %%ecx\n\t"
+        "decw %[left]\n\t"
         "jnz 1b\n\t"
         CRC_END
         "popl %%ebp"
-        : "+b"(g), "+S"(data), "+c"(count), "+d"(offsets), "+D"(around), "=&a"(scratch)
-        : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[65535])data)
+        : "+b"(g), "+S"(data), "=&c"(count), "+d"(at), "+D"(around), "=&a"(scratch),
+          [start] "+m"(BlockStart), [left] "+m"(BlocksLeft),
+          [offsets] "+m"(OffsetsLeft)
+        : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[65535])data),
+          "m"(*(const uint8_t(*)[4])at)
         : "cc", "memory");
     // clang-format on
     return g;

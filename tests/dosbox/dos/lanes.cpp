@@ -50,7 +50,10 @@ asm(".section .text.start\n\t"
 
 namespace {
 
-uint8_t Data[lanecases::ChunkDataSize];
+// The test data lie across offset 8000h, where a signed comparison of two
+// addresses would go wrong.
+uint8_t Space[0xA000];
+uint8_t* Data;
 
 int16_t Create(const char* name) {
     uint16_t ax = 0x3C00;
@@ -118,7 +121,8 @@ void PutLanes(const uint16_t* value) {
 } // namespace
 
 int LanesMain() {
-    lanecases::Fill(Data, sizeof Data);
+    Data = Space + (0x7C81 - reinterpret_cast<uintptr_t>(Space));
+    lanecases::Fill(Data, lanecases::ChunkDataSize);
     OutFile = Create("C:\\LANES.BIN");
     if (OutFile < 0) return 1;
     const uint16_t leave[lanecases::TableKinds] = {0, 0x30, 0};
