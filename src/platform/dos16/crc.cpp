@@ -235,9 +235,8 @@ uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     return acc;
 }
 
-// What CrcBlocks keeps in memory rather than in the upper halves of 32-bit
-// registers: an interrupt handler that knows only 16-bit registers may
-// leave one changed (DOSBox's keyboard interrupt does, for EDX).
+// What CrcBlocks keeps in memory, every register being in use: the
+// block's start, the blocks and the offsets still to go.
 static uint16_t BlockStart, BlocksLeft;
 static uint8_t OffsetsLeft;
 
