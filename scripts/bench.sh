@@ -312,6 +312,10 @@ else
     row "Extraction, $(size_of "$img") bytes, F10 to the end" \
         "$(field "$extr" dos) ($(field "$extr" host))" "$(permb "$(field "$extr" dos)" "$imgmb") s/MB"
     rm -rf "$W/r$DOS_MB" "$W/r$DOS_MB-nv"
+    # The title page is drawn before the payload is read; its first key wait
+    # comes once the check is through (the check looks at the keyboard in
+    # the BIOS ring, which READY.COM does not see). Without a record the
+    # first wait is the page itself.
     for mb in 1 $DOS_MB 20; do
         if [ "$mb" = "$DOS_MB" ]; then
             t=$start tnv=$startnv
@@ -320,11 +324,11 @@ else
             t=$(d startup "$W/t$mb")
             tnv=$(d startup "$W/t$mb-nv")
         fi
-        row "Start to the title page, $mb MB release" "$(field "$t" dos) ($(field "$t" host))" \
+        row "Start to the first key wait, $mb MB release" "$(field "$t" dos) ($(field "$t" host))" \
             "without record $(field "$tnv" dos) ($(field "$tnv" host))"
         rm -rf "$W/t$mb" "$W/t$mb-nv"
     done
 fi
 echo
 row "DOS program: size / memory kept while a child runs" "$dos_size / $dos_kept bytes" \
-    "before the one-pass lanes: 16,872 / 85,344"
+    "as the build prints them"
