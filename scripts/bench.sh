@@ -14,9 +14,9 @@
 #   scripts/bench.sh [BUILD]
 #
 # BUILD is the build directory whose programs are measured (default B).
-# Environment: TOOLS, the build directory that holds dosbox_bench,
-# crc_bench and the DOS test tools (default BUILD: give it to measure an
-# older build); RUNS (default 5) and DOSBOX_RUNS (default 3), the runs per
+# Environment: TOOLS, the build directory that holds dosbox_bench and the
+# DOS test tools (default BUILD: give it to measure an older build, which
+# then gets no in-memory rows unless it has its own crc_bench); RUNS (default 5) and DOSBOX_RUNS (default 3), the runs per
 # median (the integrity test of the 1 MB archive takes four times
 # DOSBOX_RUNS); CYCLES (default 20000), DOSBox's fixed cycle count; BIG_MB
 # (default 300); DOS_MB (default 5), the release the DOS per-MB figures come
@@ -139,8 +139,8 @@ echo "Host ($(nproc) CPUs, shared; medians of $RUNS runs)"
 echo
 row "What" "Measured" "Reference"
 row "---" "---" "---"
-if [ -x "$TOOLS/crc_bench" ]; then
-    mem=$("$TOOLS/crc_bench" 64)
+if [ -x "$BUILD/crc_bench" ]; then
+    mem=$("$BUILD/crc_bench" 64)
     row "In memory, 64 MB: the four lanes (LanesChunk)" "$(echo "$mem" | awk '{print $2}') MB/s" \
         "best of 5"
     row "In memory, 64 MB: CRC-32 with a key (Crc32Update)" "$(echo "$mem" | awk '{print $4}') MB/s" \
