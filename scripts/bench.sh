@@ -16,11 +16,12 @@
 # BUILD is the build directory whose programs are measured (default B).
 # Environment: TOOLS, the build directory that holds dosbox_bench and the
 # DOS test tools (default BUILD: give it to measure an older build, which
-# then gets no in-memory rows unless it has its own crc_bench); RUNS (default 5) and DOSBOX_RUNS (default 3), the runs per
-# median (the integrity test of the 1 MB archive takes four times
-# DOSBOX_RUNS); CYCLES (default 20000), DOSBox's fixed cycle count; BIG_MB
-# (default 300); DOS_MB (default 5), the release the DOS per-MB figures come
-# from; CLEANUP_FILES (default "1000 8000").
+# then gets no in-memory rows unless it has its own crc_bench); RUNS
+# (default 5) and DOSBOX_RUNS (default 3), the runs per median (the
+# integrity test of the 1 MB archive takes four times DOSBOX_RUNS); CYCLES
+# (default 20000), DOSBox's fixed cycle count; BIG_MB (default 300); DOS_MB
+# (default 5), the release the DOS per-MB figures come from; CLEANUP_FILES
+# (default "1000 8000").
 set -euo pipefail
 # The comment at the top, as the usage.
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
