@@ -27,7 +27,8 @@ struct Drive {
     std::vector<DosName> cwd;        // current directory from the root
     bool limited = false;            // SetFreeLimit given
     uint64_t limit = 0;              // room when it was given
-    int64_t grown = 0;               // net growth since of the bytes its files hold
+    int64_t grown = 0;               // net growth since of the room its files take
+    uint32_t cluster = 1;            // the unit of the room; 1 (bytes) unless SetClusterSize
 };
 
 // The drive of a letter (either case): 0 for A: to 25 for Z:, else -1.
@@ -110,7 +111,9 @@ void ResetSearches();
 // The room a drive has left, as on a disk: its limit less the net growth of
 // its files since (0 once they grew past it); UINT64_MAX without a limit.
 uint64_t RoomLeft(int drive);
-// The files of a drive hold delta bytes more (fewer when negative).
+// The room a file of size bytes takes on a drive: whole clusters.
+uint64_t Allocated(int drive, uint64_t size);
+// The files of a drive take delta bytes of room more (less when negative).
 void Grow(int drive, int64_t delta);
 
 } // namespace host::fs

@@ -93,6 +93,11 @@ uint64_t RoomLeft(int drive) {
     return grown >= d.limit ? 0 : d.limit - grown;
 }
 
+uint64_t Allocated(int drive, uint64_t size) {
+    uint64_t c = DriveAt(drive).cluster;
+    return c <= 1 ? size : (size + c - 1) / c * c;
+}
+
 void Grow(int drive, int64_t delta) {
     DriveAt(drive).grown += delta;
 }
@@ -116,7 +121,9 @@ int16_t Int21Create(const char* name, uint16_t attr) {
         if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
         path = r.entry.path;
         fd = open(path.c_str(), O_RDWR | O_TRUNC);
-        if (fd >= 0) Grow(r.drive, -static_cast<int64_t>(r.entry.st.st_size));
+        if (fd >= 0)
+            Grow(r.drive, -static_cast<int64_t>(
+                              Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     } else {
         path = r.hostDir + "/" + DosNameText(r.parts.back());
         fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
@@ -193,20 +200,27 @@ int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0 || fstat(f->fd, &st) != 0) return -DosErrAccessDenied;
     uint64_t at = static_cast<uint64_t>(pos), size = static_cast<uint64_t>(st.st_size);
-    // The file may grow to its size plus the room left; bytes up to its
-    // size take none.
+    // The file may grow into the clusters it has and those left free;
+    // bytes up to its size take no more.
     uint64_t room = RoomLeft(f->drive);
-    uint64_t end = room > UINT64_MAX - size ? UINT64_MAX : size + room;
+    uint64_t cluster = DriveAt(f->drive).cluster;
+    uint64_t have = Allocated(f->drive, size);
+    room -= room % cluster;
+    uint64_t end = room > UINT64_MAX - have ? UINT64_MAX : have + room;
+    auto grow = [&](uint64_t newSize) {
+        Grow(f->drive,
+             static_cast<int64_t>(Allocated(f->drive, newSize)) - static_cast<int64_t>(have));
+    };
     if (count == 0) {
         // A write of nothing sets the file's length to the file pointer.
         if (at > end || ftruncate(f->fd, pos) != 0) return -DosErrAccessDenied;
-        Grow(f->drive, static_cast<int64_t>(at) - static_cast<int64_t>(size));
+        grow(at);
         return 0;
     }
     // A full disk takes what fits and reports the shorter count, no error.
     uint32_t want = at >= end ? 0 : end - at < count ? static_cast<uint32_t>(end - at) : count;
     uint32_t done = static_cast<uint32_t>(WriteAll(f->fd, buf, want));
-    if (at + done > size) Grow(f->drive, static_cast<int64_t>(at + done - size));
+    if (at + done > size) grow(at + done);
     return static_cast<int32_t>(done);
 }
 
@@ -270,7 +284,8 @@ int16_t Int21Delete(const char* name) {
     struct stat st;
     bool last = lstat(r.entry.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_nlink <= 1;
     if (unlink(r.entry.path.c_str()) != 0) return HostError(errno);
-    Grow(r.drive, -static_cast<int64_t>(r.entry.st.st_size));
+    Grow(r.drive,
+         -static_cast<int64_t>(Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     if (last) ForgetAttrs(st);
     return 0;
 }

@@ -45,6 +45,16 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // is told exactly (2,081,908 = 1 x 7,916 x 263), any other as the largest
 // such product below it (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
+// Gives drive letter clusters of bytes each (a power of two from 512 to
+// 65,536), as a FAT disk has: every file then takes whole clusters of its
+// room, and so does each directory; the free-space query tells that cluster
+// size and the whole clusters free (at most 65,535). Without it a drive
+// counts its room in bytes, as SetFreeLimit tells.
+void SetClusterSize(char letter, uint32_t bytes);
+// How far a limited drive's files took it past its room (0 while they fit):
+// only a program that writes host files itself can do that, since the
+// machine's own writes stop at a full disk.
+uint64_t DriveOverdraft(char letter);
 // The net growth of what the files of a limited drive hold since its limit
 // was given (0 for a drive without one).
 int64_t DriveGrowth(char letter);
