@@ -37,6 +37,8 @@ const char Usage[] =
     "  --env NAME=VALUE    set an environment variable (repeatable)\n"
     "  --mono              monochrome adapter (video mode 7)\n"
     "  --free C=BYTES      give drive C BYTES of room for this run (0 to 2147483647)\n"
+    "  --cluster C=BYTES   drive C has clusters of BYTES (512 to 65536, a power of two):\n"
+    "                      files take whole clusters of its room (default: bytes)\n"
     "  --keys SCRIPT       run headless with scripted keys (without: in the terminal)\n"
     "  --keys-file FILE    the same, the script read from a file (line ends ignored)\n"
     "  --ahead SCRIPT      keys waiting in the keyboard ring when the program starts\n"
@@ -69,6 +71,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> env;
     bool mono = false;
     std::vector<std::pair<char, uint64_t>> free;
+    std::vector<std::pair<char, uint32_t>> cluster;
     bool dosboxGiven = false;
     std::string dosbox;
     int dosTimeLimit = 0; // 0: the machine's default
@@ -180,9 +183,10 @@ Options ParseOptions(int argc, char** argv) {
         bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
         std::string name = inlineValue ? arg.substr(0, eq) : arg;
         static const char* const valued[] = {
-            "--drive",        "--start",   "--program", "--env",           "--free",  "--keys",
-            "--keys-file",    "--ahead",   "--screen",  "--cells",         "--attrs", "--picture",
-            "--picture-when", "--console", "--dosbox",  "--dos-time-limit"};
+            "--drive",          "--start",     "--program",      "--env",     "--free",
+            "--keys",           "--keys-file", "--ahead",        "--screen",  "--cells",
+            "--attrs",          "--picture",   "--picture-when", "--console", "--dosbox",
+            "--dos-time-limit", "--cluster"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) {
@@ -223,6 +227,18 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError{"--free wants LETTER=BYTES (0 to 2147483647), not \"" + value +
                                  "\""};
             o.free.emplace_back(d, n);
+        } else if (name == "--cluster") {
+            auto [d, bytes] = DriveAssignment(name, value);
+            uint32_t n = 0;
+            bool plain = !bytes.empty() && bytes.size() <= 5;
+            for (char c : bytes) {
+                plain = plain && c >= '0' && c <= '9';
+                n = n * 10 + static_cast<uint32_t>(c - '0');
+            }
+            if (!plain || n < 512 || n > 65536 || (n & (n - 1)))
+                throw UsageError{"--cluster wants LETTER=BYTES (512, 1024, ... 65536), not \"" +
+                                 value + "\""};
+            o.cluster.emplace_back(d, n);
         } else if (name == "--keys") {
             o.headless = true;
             o.keys += value;
@@ -275,6 +291,7 @@ std::string SetUpMachine(const Options& o) {
             throw UsageError{std::string("--drive ") + letter + "=" + dir + ": " + error};
     if (!host::SetStart(o.start, &error)) throw UsageError{"--start " + o.start + ": " + error};
     for (const auto& [letter, bytes] : o.free) host::SetFreeLimit(letter, bytes);
+    for (const auto& [letter, bytes] : o.cluster) host::SetClusterSize(letter, bytes);
     if (o.dosboxGiven) host::SetDosEngine(o.dosbox);
     if (o.dosTimeLimit) host::SetDosTimeLimit(o.dosTimeLimit);
     std::string start = host::CurrentDosDirectory();

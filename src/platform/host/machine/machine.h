@@ -46,7 +46,7 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // such product below it (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
 // Gives drive letter clusters of bytes each (a power of two from 512 to
-// 65,536), as a FAT disk has: every file then takes whole clusters of its
+// 65,536; 1 for bytes, as without it), as a FAT disk has: every file then takes whole clusters of its
 // room, and so does each directory; the free-space query tells that cluster
 // size and the whole clusters free (at most 65,535). Without it a drive
 // counts its room in bytes, as SetFreeLimit tells.
