@@ -118,6 +118,7 @@ void ResetDrives() {
     ResetHandles();
     ResetSearches();
     ResetAttrs();
+    ForgetListings();
     for (Drive& d : drives) d = Drive{};
     currentDrive = 2;
 }
@@ -222,6 +223,7 @@ DriveUsage LimitedDriveUsage() {
 }
 
 void ChargeDriveGrowth(const DriveUsage& before) {
+    ForgetListings(); // the program changed directories on its own
     DriveUsage now = LimitedDriveUsage();
     for (int d = 0; d < DriveCount && d < static_cast<int>(before.bytes.size()); ++d) {
         if (!drives[d].limited) continue;
@@ -297,6 +299,7 @@ int16_t Int21MakeDir(const char* name) {
     std::string path = r.hostDir + "/" + DosNameText(r.parts.back());
     if (mkdir(path.c_str(), 0777) != 0)
         return errno == ENOENT || errno == ENOTDIR ? -DosErrPathNotFound : -DosErrAccessDenied;
+    NoteHostEntry(path, true);
     if (cluster > 1) Grow(r.drive, cluster);
     return 0;
 }

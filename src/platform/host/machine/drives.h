@@ -66,6 +66,11 @@ struct Entry {
 // that differ in case only, the first in host order (the upper case one).
 std::vector<Entry> ListDir(int drive, const std::string& hostDir);
 bool LookupEntry(int drive, const std::string& hostDir, const DosName& name, Entry& out);
+// The machine made (added) or removed the host entry at hostPath: the kept
+// listing of its directory follows.
+void NoteHostEntry(const std::string& hostPath, bool added);
+// Forgets every kept listing: programs wrote host files on their own.
+void ForgetListings();
 bool StatVisible(int drive, const std::string& path, Entry& out);
 
 // A DOS path taken apart: drive, canonical components, the host directory

@@ -127,6 +127,7 @@ int16_t Int21Create(const char* name, uint16_t attr) {
     } else {
         path = r.hostDir + "/" + DosNameText(r.parts.back());
         fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) NoteHostEntry(path, true);
     }
     if (fd < 0) return HostError(errno);
     struct stat st;
@@ -284,6 +285,7 @@ int16_t Int21Delete(const char* name) {
     struct stat st;
     bool last = lstat(r.entry.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_nlink <= 1;
     if (unlink(r.entry.path.c_str()) != 0) return HostError(errno);
+    NoteHostEntry(r.entry.path, false);
     Grow(r.drive,
          -static_cast<int64_t>(Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     if (last) ForgetAttrs(st);
@@ -311,5 +313,7 @@ int16_t Int21Rename(const char* from, const char* to) {
     struct stat st;
     if (lstat(target.c_str(), &st) == 0) return -DosErrAccessDenied;
     if (rename(a.entry.path.c_str(), target.c_str()) != 0) return HostError(errno);
+    NoteHostEntry(a.entry.path, false);
+    NoteHostEntry(target, true);
     return 0;
 }

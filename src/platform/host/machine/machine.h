@@ -46,10 +46,10 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // such product below it (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
 // Gives drive letter clusters of bytes each (a power of two from 512 to
-// 65,536; 1 for bytes, as without it), as a FAT disk has: every file then takes whole clusters of its
-// room, and so does each directory; the free-space query tells that cluster
-// size and the whole clusters free (at most 65,535). Without it a drive
-// counts its room in bytes, as SetFreeLimit tells.
+// 65,536; 1 for bytes, as without it), as a FAT disk has: every file then takes whole clusters of
+// its room, and so does each directory; the free-space query tells that cluster size and the whole
+// clusters free (at most 65,535). Without it a drive counts its room in bytes, as SetFreeLimit
+// tells.
 void SetClusterSize(char letter, uint32_t bytes);
 // How far a limited drive's files took it past its room (0 while they fit):
 // only a program that writes host files itself can do that, since the
@@ -71,6 +71,10 @@ struct DriveUsage {
 };
 DriveUsage LimitedDriveUsage();
 void ChargeDriveGrowth(const DriveUsage& before);
+// How many times the machine has read a host directory's entries (a
+// listing; each is kept while the directory stays as it was), for tests
+// and benchmarks.
+uint64_t ListingReads();
 // The host path of a DOS path (absolute or relative to the current
 // directory): the host file or directory it names, or, when there is none,
 // the host path a file of that name would be created at (its directory's
