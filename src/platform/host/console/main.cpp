@@ -48,6 +48,9 @@ const char Usage[] =
     "  --picture FILE      write the final screen as a PNG picture (720 x 400, VGA text)\n"
     "  --picture-when TEXT take the picture instead when the screen first shows TEXT\n"
     "  --console FILE      copy the program's console output to FILE as text\n"
+    "  --log FILE          write a line to FILE for each file operation on the drives\n"
+    "                      (create, write, date, delete, rename, mkdir, attributes)\n"
+    "                      and each program started, with DOS and host paths\n"
     "  --dosbox PROGRAM    the DOSBox that runs DOS programs (default: dosbox on PATH)\n"
     "  --no-dosbox         run no DOS programs (\"Bad command or file name\", as before)\n"
     "  --dos-time-limit S  stop a DOS program still running after S seconds (default 60)\n"
@@ -78,6 +81,7 @@ struct Options {
     bool headless = false;
     std::string keys, ahead;
     std::string screenFile, cellsFile, attrsFile, pictureFile, pictureWhen, consoleFile;
+    std::string logFile;
     std::string tail;
 };
 
@@ -183,12 +187,13 @@ Options ParseOptions(int argc, char** argv) {
         bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
         std::string name = inlineValue ? arg.substr(0, eq) : arg;
         static const char* const valued[] = {
-            "--drive",          "--start",     "--program",      "--env",     "--free",
-            "--keys",           "--keys-file", "--ahead",        "--screen",  "--cells",
-            "--attrs",          "--picture",   "--picture-when", "--console", "--dosbox",
-            "--dos-time-limit", "--cluster"};
+            "--drive",        "--start",   "--program", "--env",           "--free",  "--keys",
+            "--keys-file",    "--ahead",   "--screen",  "--cells",         "--attrs", "--picture",
+            "--picture-when", "--console", "--dosbox",  "--dos-time-limit"};
+        static const char* const roomAndLog[] = {"--cluster", "--log"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
+        for (const char* v : roomAndLog) known = known || name == v;
         if (!known) {
             if (arg.rfind("-", 0) == 0) throw UsageError{"unknown option " + arg};
             throw UsageError{"unexpected argument \"" + arg +
@@ -239,6 +244,9 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError{"--cluster wants LETTER=BYTES (512, 1024, ... 65536), not \"" +
                                  value + "\""};
             o.cluster.emplace_back(d, n);
+        } else if (name == "--log") {
+            if (value.empty()) throw UsageError{"--log needs a file"};
+            o.logFile = value;
         } else if (name == "--keys") {
             o.headless = true;
             o.keys += value;
@@ -385,6 +393,7 @@ int main(int argc, char** argv) {
     host::TerminalFrontEnd terminal;
     std::string program, hostProgram;
     std::FILE* console = nullptr;
+    std::FILE* log = nullptr;
     try {
         o = ParseOptions(argc, argv);
         std::string error;
@@ -398,6 +407,8 @@ int main(int argc, char** argv) {
         if (!o.consoleFile.empty() && !(console = std::fopen(o.consoleFile.c_str(), "wb")))
             throw UsageError{"--console: cannot write " + o.consoleFile + ": " +
                              std::strerror(errno)};
+        if (!o.logFile.empty() && !(log = std::fopen(o.logFile.c_str(), "w")))
+            throw UsageError{"--log: cannot write " + o.logFile + ": " + std::strerror(errno)};
         if (!o.headless && !terminal.Start(o.mono, &error)) throw UsageError{error};
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tw-150: %s\n", e.message.c_str());
@@ -411,7 +422,9 @@ int main(int argc, char** argv) {
     host::SetKeySource(o.pictureWhen.empty() ? source : &watch);
     for (const host::ScriptKey& k : ahead) host::RingPush(k.word);
     host::CopyConsoleTo(console);
+    host::SetLog(log);
     int code = RunInstaller(o.headless);
+    host::SetLog(nullptr);
     host::CopyConsoleTo(nullptr);
     host::SetKeySource(nullptr);
     terminal.Stop();
@@ -425,6 +438,10 @@ int main(int argc, char** argv) {
                      o.pictureWhen.c_str());
     if (!watch.Error().empty()) std::fprintf(stderr, "tw-150: %s\n", watch.Error().c_str());
     if (!o.pictureWhen.empty() && (!watch.Taken() || !watch.Error().empty())) ok = false;
+    if (log && (std::fclose(log) != 0 || host::LogWriteFailed())) {
+        std::fprintf(stderr, "tw-150: --log: cannot write %s\n", o.logFile.c_str());
+        ok = false;
+    }
     if (console && std::fclose(console) != 0) {
         std::fprintf(stderr, "tw-150: --console: cannot write %s\n", o.consoleFile.c_str());
         ok = false;

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
+#include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
 
 namespace host::fs {
@@ -287,8 +288,7 @@ int16_t Int21ChangeDir(const char* name) {
     return 0;
 }
 
-int16_t Int21MakeDir(const char* name) {
-    host::NoteBusy();
+static int16_t MakeDir(const char* name) {
     Resolved r;
     if (Resolve(name, r) != 0) return -DosErrPathNotFound;
     if (r.wild || DirTextLength(r.parts) > MaxDirText) return -DosErrPathNotFound;
@@ -302,6 +302,14 @@ int16_t Int21MakeDir(const char* name) {
     NoteHostEntry(path, true);
     if (cluster > 1) Grow(r.drive, cluster);
     return 0;
+}
+
+int16_t Int21MakeDir(const char* name) {
+    host::NoteBusy();
+    LogTarget t = LogTargetOf(name);
+    int16_t r = MakeDir(name);
+    LogOp(t, "mkdir", r);
+    return r;
 }
 
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {

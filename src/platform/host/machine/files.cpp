@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/dos.h"
 #include "platform/host/machine/drives.h"
+#include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
 
 namespace host::fs {
@@ -24,6 +26,11 @@ struct OpenFile {
     uint8_t access = 0;    // DosOpenReadOnly, DosOpenWriteOnly, DosOpenReadWrite
     bool archived = false; // the archive bit was set since it was opened
     std::string path;
+    // For the log: the DOS path, and the writes gathered since the last line.
+    std::string dosPath;
+    bool written = false;
+    uint64_t asked = 0, done = 0;
+    int32_t error = 0;
 };
 OpenFile handles[HandleCount];
 
@@ -50,8 +57,25 @@ int16_t HostError(int err) {
 }
 
 int16_t Attach(int16_t h, int fd, int drive, uint8_t access, const std::string& path) {
-    handles[h] = OpenFile{fd, drive, access, false, path};
+    handles[h] = OpenFile{};
+    handles[h].fd = fd;
+    handles[h].drive = drive;
+    handles[h].access = access;
+    handles[h].path = path;
     return h;
+}
+
+// One line for the writes of a handle since its last line.
+void LogWrites(OpenFile& f) {
+    if (!f.written) return;
+    std::string bytes = std::to_string(f.done);
+    if (f.done < f.asked) bytes += " of " + std::to_string(f.asked);
+    LogTarget t{true, f.dosPath, f.path};
+    LogOp(t, "write", f.error,
+          " " + bytes + " bytes" + (f.done < f.asked && !f.error ? " (disk full)" : ""));
+    f.written = false;
+    f.asked = f.done = 0;
+    f.error = 0;
 }
 
 // Writes count bytes, or as many as the host takes: the count written.
@@ -77,6 +101,11 @@ void MarkArchive(OpenFile& f) {
 }
 
 } // namespace
+
+void FlushWriteLog() {
+    for (OpenFile& f : handles)
+        if (f.fd >= 0) LogWrites(f);
+}
 
 void ResetHandles() {
     for (OpenFile& f : handles) {
@@ -106,7 +135,7 @@ void Grow(int drive, int64_t delta) {
 
 using namespace host::fs;
 
-int16_t Int21Create(const char* name, uint16_t attr) {
+static int16_t DoCreate(const char* name, uint16_t attr) {
     host::NoteBusy();
     Resolved r;
     if (int16_t e = Resolve(name, r)) return e;
@@ -138,7 +167,7 @@ int16_t Int21Create(const char* name, uint16_t attr) {
     return h;
 }
 
-int16_t Int21Open(const char* name, uint8_t mode) {
+static int16_t DoOpen(const char* name, uint8_t mode) {
     host::NoteBusy();
     uint8_t access = mode & 7, share = (mode >> 4) & 7;
     if (access > DosOpenReadWrite || share > 4 || (mode & 8)) return -DosErrInvalidAccess;
@@ -160,7 +189,7 @@ int16_t Int21Open(const char* name, uint8_t mode) {
     return Attach(h, fd, r.drive, access, r.entry.path);
 }
 
-int16_t Int21Close(int16_t handle) {
+static int16_t DoClose(int16_t handle) {
     host::NoteBusy();
     if (IsDevice(handle)) return 0;
     OpenFile* f = FileOf(handle);
@@ -187,7 +216,7 @@ int32_t Int21Read(int16_t handle, void* buf, uint16_t count) {
     return done;
 }
 
-int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
+static int32_t DoWrite(int16_t handle, const void* buf, uint16_t count) {
     host::NoteBusy();
     if (IsDevice(handle)) return count;
     OpenFile* f = FileOf(handle);
@@ -261,7 +290,7 @@ int16_t Int21GetFileTime(int16_t handle, uint16_t* time, uint16_t* date) {
     return 0;
 }
 
-int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date) {
+static int16_t DoSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     host::NoteBusy();
     if (IsDevice(handle)) return 0;
     OpenFile* f = FileOf(handle);
@@ -275,7 +304,7 @@ int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     return 0;
 }
 
-int16_t Int21Delete(const char* name) {
+static int16_t DoDelete(const char* name) {
     host::NoteBusy();
     Resolved r;
     if (int16_t e = Resolve(name, r)) return e;
@@ -292,7 +321,7 @@ int16_t Int21Delete(const char* name) {
     return 0;
 }
 
-int16_t Int21Rename(const char* from, const char* to) {
+static int16_t DoRename(const char* from, const char* to) {
     host::NoteBusy();
     Resolved a, b;
     if (int16_t e = Resolve(from, a)) return e;
@@ -316,4 +345,69 @@ int16_t Int21Rename(const char* from, const char* to) {
     NoteHostEntry(a.entry.path, false);
     NoteHostEntry(target, true);
     return 0;
+}
+
+// ---- the services, each with its line of the log -----------------------------
+
+int16_t Int21Create(const char* name, uint16_t attr) {
+    LogTarget t = LogTargetOf(name);
+    int16_t h = DoCreate(name, attr);
+    if (t.on && h >= 0) {
+        handles[h].dosPath = t.dos;
+        t.host = handles[h].path;
+    }
+    LogOp(t, "create", h);
+    return h;
+}
+
+int16_t Int21Open(const char* name, uint8_t mode) {
+    int16_t h = DoOpen(name, mode);
+    if (h >= 0 && Logging()) handles[h].dosPath = LogTargetOf(name).dos;
+    return h;
+}
+
+int16_t Int21Close(int16_t handle) {
+    if (OpenFile* f = FileOf(handle)) LogWrites(*f);
+    return DoClose(handle);
+}
+
+int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
+    int32_t n = DoWrite(handle, buf, count);
+    OpenFile* f = Logging() ? FileOf(handle) : nullptr;
+    if (f) {
+        f->written = true;
+        f->asked += count;
+        if (n >= 0) f->done += static_cast<uint32_t>(n);
+        if (n < 0) f->error = n;
+    }
+    return n;
+}
+
+int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date) {
+    int16_t r = DoSetFileTime(handle, time, date);
+    OpenFile* f = Logging() ? FileOf(handle) : nullptr;
+    if (f) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, " %04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9),
+                      date >> 5 & 15, date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2);
+        LogOp(LogTarget{true, f->dosPath, f->path}, "date", r, stamp);
+    }
+    return r;
+}
+
+int16_t Int21Delete(const char* name) {
+    LogTarget t = LogTargetOf(name);
+    int16_t r = DoDelete(name);
+    LogOp(t, "delete", r);
+    return r;
+}
+
+int16_t Int21Rename(const char* from, const char* to) {
+    LogTarget a = LogTargetOf(from), b = LogTargetOf(to);
+    int16_t r = DoRename(from, to);
+    if (a.on) {
+        a.host += " to " + b.host;
+        LogOp(a, "rename", r, " to " + b.dos);
+    }
+    return r;
 }

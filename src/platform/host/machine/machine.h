@@ -89,6 +89,22 @@ std::string CurrentHostDirectory();
 // The host directory a drive letter is mapped to, "" when unmapped.
 std::string DriveRoot(char letter);
 
+// ---- the log (log.cpp) -----------------------------------------------------
+
+// Keeps a log in file (nullptr: none, as after a reset leaves it): one line
+// per file operation through the DOS services (create, the writes of a
+// handle with their bytes, date, delete, rename, make directory,
+// attributes) and per program started (LogChild), each with its full DOS
+// path and, behind " = ", the host path ("(no host path)" where its
+// directory is missing). Failures name the DOS error.
+// Writes still gathered on open handles get their line when the log ends.
+void SetLog(std::FILE* file);
+// A line of the log could not be written.
+bool LogWriteFailed();
+// "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
+// the exit code for a program that could not be started).
+void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
+
 // ---- the process (process.cpp) -------------------------------------------
 
 void ResetProcess(); // environment COMSPEC=Z:\COMMAND.COM, PATH=Z:\ ; empty tail

@@ -236,5 +236,7 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     host::DriveUsage usage = host::LimitedDriveUsage();
     auto result = host::RunProgramFile(program, std::string(tail.text, tail.len), io, 0);
     host::ChargeDriveGrowth(usage);
+    host::LogChild(program, std::string(tail.text, tail.len), result == host::RunResult::Ran,
+                   host::LastExitCode());
     return result == host::RunResult::Ran ? 0 : -host::DosErrBadFormat;
 }

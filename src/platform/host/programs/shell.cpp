@@ -4,6 +4,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
+#include "platform/host/machine/machine.h"
 #include "platform/host/programs/exec.h"
 #include "platform/kit.h"
 
@@ -210,8 +211,10 @@ bool RunLine(const std::string& line, const ProgramIo& defaultIo, int depth) {
         } else if (UpperAscii(path.substr(path.size() - 4)) == ".BAT") {
             RunBatch(path, cl, io, depth + 1);
             handedOver = true;
-        } else if (RunProgramFile(path, cl.args, io, depth + 1) == RunResult::NotRunnable) {
-            ConsoleLine("Bad command or file name");
+        } else {
+            bool ran = RunProgramFile(path, cl.args, io, depth + 1) == RunResult::Ran;
+            LogChild(path, cl.args, ran, LastExitCode());
+            if (!ran) ConsoleLine("Bad command or file name");
         }
     }
     if (opened >= 0) Int21Close(opened);
