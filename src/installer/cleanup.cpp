@@ -72,12 +72,6 @@ static void CreditMatches(const char* pattern) {
     CreditFiles(pattern, true);
 }
 
-[[gnu::noinline]] static int32_t ClustersAsBytes(uint32_t clusters) {
-    return clusters > static_cast<uint32_t>(MaxLong) / clusterBytes
-               ? MaxLong
-               : static_cast<int32_t>(clusters * clusterBytes);
-}
-
 void ClusterCheck(bool upgrade) {
     DosFreeSpace fs;
     Int21FreeSpace(0, &fs);
@@ -96,10 +90,13 @@ void ClusterCheck(bool upgrade) {
         // written over, unless the clean-up gave them already.
         if (upgrade && i < FirstEntryKept) continue;
         char name[13];
-        const ReleaseName& rn = ReleaseNames[i - 1];
-        for (uint8_t n = 0; n < rn.len; ++n) name[n] = rn.text[n];
-        name[rn.len] = 0;
+        for (uint8_t n = 0; n < 12; ++n) name[n] = ReleaseNames[i - 1].text[n];
+        name[12] = 0;
         CreditSingle(name);
     }
-    if (need > clustersFreed) ShortOfSpace(ClustersAsBytes(need), ClustersAsBytes(clustersFreed));
+    // Both are below the release image's size and a few clusters: bytes
+    // that signed 32-bit figures hold.
+    if (need > clustersFreed)
+        ShortOfSpace(static_cast<int32_t>(need * clusterBytes),
+                     static_cast<int32_t>(clustersFreed * clusterBytes));
 }
