@@ -58,13 +58,14 @@ uint64_t DriveOverdraft(char letter);
 // The net growth of what the files of a limited drive hold since its limit
 // was given (0 for a drive without one).
 int64_t DriveGrowth(char letter);
-// The machine's own archiver, host programs and DOS programs in DOSBox
-// write host files directly, not through DOS handles: what the files of each
-// limited drive hold is taken before such a program runs, and afterwards the
-// net growth since is charged in place of what DOS handles counted meanwhile
-// (so that nothing counts twice, and what the program deleted gives room
-// back). Such a program is not cut short: a drive it filled past its room
-// has none left.
+// Host programs and DOS programs in DOSBox write host files directly, not
+// through DOS handles (the machine's own archiver writes through them):
+// what the files of each limited drive take (in its clusters) is counted
+// before such a program runs, and afterwards the net growth since is
+// charged in place of what DOS handles counted meanwhile (so that nothing
+// counts twice, and what the program deleted gives room back). Such a
+// program is not cut short: a drive it filled past its room has none left,
+// and DriveOverdraft tells by how much.
 struct DriveUsage {
     std::vector<uint64_t> bytes;
     std::vector<int64_t> grown;
