@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "host/dos_helpers.h"
 #include "platform/host/machine/machine.h"
@@ -97,7 +98,9 @@ TEST_F(DosSpace, TheRoomIsTheLimitLessTheNetGrowthOfTheFiles) {
     before = host::LimitedDriveUsage();
     std::filesystem::resize_file(HostFile("HUGE.DAT"), 40000);
     host::ChargeDriveGrowth(before);
-    EXPECT_EQ(Bytes(Query()), 0u) << "filled past its room";
+    EXPECT_EQ(host::DriveOverdraft('C'), 40000u - 14000u + 500 + 3000 - 1000 - 20000)
+        << "filled past its room";
+    EXPECT_THROW(Query(), std::runtime_error) << "no figure, not 0";
 }
 
 // A drive of clusters, as a FAT disk: the query tells the cluster size and
@@ -140,8 +143,8 @@ TEST_F(DosSpace, OnADriveOfClustersFilesTakeWholeClusters) {
     before = host::LimitedDriveUsage();
     WriteHostFile("HUGE.DAT", std::string(7 * 4096, 'h'));
     host::ChargeDriveGrowth(before);
-    EXPECT_EQ(Query().freeClusters, 0);
     EXPECT_EQ(host::DriveOverdraft('C'), 3u * 4096 - 100);
+    EXPECT_THROW(Query(), std::runtime_error);
 }
 
 TEST_F(DosSpace, TheRoomOfOneDriveIsItsOwn) {

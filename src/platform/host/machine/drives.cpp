@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/dos.h"
@@ -323,7 +324,18 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     statvfs(HostRoot(d).c_str(), &vfs);
     uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
     uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-    if (drives[d].limited) room = RoomLeft(d);
+    if (drives[d].limited) {
+        // A program that writes host files itself can take a drive past
+        // its room, which no disk allows. The room then is no figure at
+        // all: 0 would let the credit of files to be replaced pass a
+        // check that the disk, full long before, would have failed.
+        if (uint64_t over = host::DriveOverdraft(static_cast<char>('A' + d)))
+            throw std::runtime_error("drive " + std::string(1, static_cast<char>('A' + d)) +
+                                     ": holds " + std::to_string(over) +
+                                     " bytes more than its room: a program wrote past it, "
+                                     "where DOS would have stopped it at a full disk");
+        room = RoomLeft(d);
+    }
     uint32_t cluster = drives[d].cluster;
     if (cluster > 1) {
         // Clusters of the size the drive was given, at most 65,535 of them.

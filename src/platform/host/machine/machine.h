@@ -65,7 +65,8 @@ int64_t DriveGrowth(char letter);
 // charged in place of what DOS handles counted meanwhile (so that nothing
 // counts twice, and what the program deleted gives room back). Such a
 // program is not cut short: a drive it filled past its room has none left,
-// and DriveOverdraft tells by how much.
+// DriveOverdraft tells by how much, and the free-space query of such a
+// drive throws std::runtime_error (a machine error) rather than tell 0.
 struct DriveUsage {
     std::vector<uint64_t> bytes;
     std::vector<int64_t> grown;
