@@ -95,8 +95,13 @@ int List(const std::string& path) {
         std::printf("%2d  %-12s  %10d  %10d  %08x\n", i, h.names[i - 1].c_str(), h.sizes[i - 1],
                     h.offsets[i - 1], relimage::Crc32Of(relimage::EntryBytes(image, h, i)));
     std::printf("total size %d\n", h.total);
-    if (relimage::HasRecord(image))
+    int record = relimage::RecordLengthOf(image);
+    if (record == RecordLength)
         std::printf("%s: valid; the verification record matches\n", path.c_str());
+    else if (record == RecordFirstLength)
+        std::printf("%s: valid; the verification record matches (its first form, %d bytes: "
+                    "the executable part is not covered)\n",
+                    path.c_str(), RecordFirstLength);
     else
         std::printf("%s: valid; no verification record (zero fill): not checked by the installer\n",
                     path.c_str());
