@@ -329,11 +329,14 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
         // its room, which no disk allows. The room then is no figure at
         // all: 0 would let the credit of files to be replaced pass a
         // check that the disk, full long before, would have failed.
-        if (uint64_t over = host::DriveOverdraft(static_cast<char>('A' + d)))
-            throw std::runtime_error("drive " + std::string(1, static_cast<char>('A' + d)) +
-                                     ": holds " + std::to_string(over) +
-                                     " bytes more than its room: a program wrote past it, "
-                                     "where DOS would have stopped it at a full disk");
+        if (uint64_t over = host::DriveOverdraft(static_cast<char>('A' + d))) {
+            std::string what = "drive ";
+            what += static_cast<char>('A' + d);
+            what += ": holds " + std::to_string(over) +
+                    " bytes more than its room: a program wrote past it, where DOS would have "
+                    "stopped it at a full disk";
+            throw std::runtime_error(what);
+        }
         room = RoomLeft(d);
     }
     uint32_t cluster = drives[d].cluster;

@@ -51,8 +51,12 @@ LogTarget LogTargetOf(const char* dosName) {
         t.dos = dosName;
         return t;
     }
-    t.dos = std::string(1, static_cast<char>('A' + r.drive)) + ":\\";
-    for (size_t i = 0; i < r.parts.size(); ++i) t.dos += (i ? "\\" : "") + DosNameText(r.parts[i]);
+    t.dos.assign(1, static_cast<char>('A' + r.drive));
+    t.dos += ":\\";
+    for (size_t i = 0; i < r.parts.size(); ++i) {
+        if (i) t.dos += '\\';
+        t.dos += DosNameText(r.parts[i]);
+    }
     if (r.exists)
         t.host = r.entry.path;
     else if (!r.wild && !r.IsRoot())
