@@ -67,6 +67,7 @@ TEST_F(RunnerTest, MachineErrorsEndWithTwoBeforeTheProgramRuns) {
         {{"--keys", "x", "--cluster", "C=4096x"}, "--cluster wants LETTER=BYTES"},
         {{"--keys", "x", "--cluster", "C=256"}, "--cluster wants LETTER=BYTES"},
         {{"--keys", "x", "--cluster", "C=3000"}, "--cluster wants LETTER=BYTES"},
+        {{"--keys", "x", "--cluster", "C=66048"}, "--cluster wants LETTER=BYTES"},
         {{"--keys", "x", "--cluster", "C=131072"}, "--cluster wants LETTER=BYTES"},
         {{"--keys", "x", "--log", ""}, "--log needs a file"},
         {{"--keys-file", "/nonexistent/tw-keys"}, "cannot read key file"},

@@ -37,7 +37,7 @@ const char Usage[] =
     "  --env NAME=VALUE    set an environment variable (repeatable)\n"
     "  --mono              monochrome adapter (video mode 7)\n"
     "  --free C=BYTES      give drive C BYTES of room for this run (0 to 2147483647)\n"
-    "  --cluster C=BYTES   drive C has clusters of BYTES (512 to 65536, a power of two):\n"
+    "  --cluster C=BYTES   drive C has clusters of BYTES (512 to 65536, a multiple of 512):\n"
     "                      files take whole clusters of its room (default: bytes)\n"
     "  --keys SCRIPT       run headless with scripted keys (without: in the terminal)\n"
     "  --keys-file FILE    the same, the script read from a file (line ends ignored)\n"
@@ -240,8 +240,9 @@ Options ParseOptions(int argc, char** argv) {
                 plain = plain && c >= '0' && c <= '9';
                 n = n * 10 + static_cast<uint32_t>(c - '0');
             }
-            if (!plain || n < 512 || n > 65536 || (n & (n - 1)))
-                throw UsageError{"--cluster wants LETTER=BYTES (512, 1024, ... 65536), not \"" +
+            if (!plain || n < 512 || n > 65536 || n % 512)
+                throw UsageError{"--cluster wants LETTER=BYTES (a multiple of 512 up to 65536), "
+                                 "not \"" +
                                  value + "\""};
             o.cluster.emplace_back(d, n);
         } else if (name == "--log") {

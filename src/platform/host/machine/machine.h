@@ -45,8 +45,8 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // is told exactly (2,081,908 = 1 x 7,916 x 263), any other as the largest
 // such product below it (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
-// Gives drive letter clusters of bytes each (a power of two from 512 to
-// 65,536; 1 for bytes, as without it), as a FAT disk has: every file then takes whole clusters of
+// Gives drive letter clusters of bytes each (a multiple of 512 up to
+// 65,536, as FAT disks and DOSBox have them; 1 for bytes, as without it): every file then takes whole clusters of
 // its room, and so does each directory; the free-space query tells that cluster size and the whole
 // clusters free (at most 65,535). Without it a drive counts its room in bytes, as SetFreeLimit
 // tells.
