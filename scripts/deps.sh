@@ -22,7 +22,7 @@ for arg in "$@"; do
     esac
 done
 need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip unzip
-      tmux console-setup-linux binutils dosbox xvfb xdotool x11-apps)
+      tmux console-data binutils dosbox xvfb xdotool x11-apps)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)

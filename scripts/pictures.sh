@@ -3,8 +3,8 @@
 # installer itself: tw-150 runs the demo release headless with a key script
 # for each page and writes the screen as the VGA shows it (--picture).
 #   scripts/pictures.sh [OUTDIR]
-# TW_BUILD names another build directory than B. Needs zip and the VGA
-# console fonts (Debian's console-setup-linux; scripts/deps.sh).
+# TW_BUILD names another build directory than B. Needs zip and the PC's
+# 8 x 16 font (Debian's console-data; scripts/deps.sh).
 set -euo pipefail
 # The comment at the top, as the usage.
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }

@@ -69,7 +69,10 @@ TEST_F(Completion, OffersOptionsFilesAndValuesWhereTheyGo) {
     const Case cases[] = {
         {"tw-150", "tw-150 --no-", {"tw-150", "--no-"}, Set{"--no-dosbox", "--no-test"}},
         {"tw-150", "tw-150 --ag", {"tw-150", "--ag"}, Set{"--agree"}},
-        {"tw-150", "tw-150 --install", {"tw-150", "--install"}, Set{"--install-dir"}},
+        {"tw-150",
+         "tw-150 --install",
+         {"tw-150", "--install"},
+         Set{"--install-anyway", "--install-dir"}},
         {"tw-150", "tw-150 --cl", {"tw-150", "--cl"}, Set{"--cluster"}},
         {"tw-150", "tw-150 --keys-file k", {"tw-150", "--keys-file", "k"}, Set{"keys.txt"}},
         {"tw-150", "tw-150 --log n", {"tw-150", "--log", "n"}, Set{"notes.txt"}},
