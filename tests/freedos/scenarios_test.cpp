@@ -59,6 +59,21 @@ void BuildRelease(const fs::path& dir, const fs::path& image, size_t bigFile) {
                       image.string() + " >/dev/null"));
 }
 
+// Whether tw-150 takes --cluster (rooms counted in whole clusters).
+bool HostHasClusters() {
+    static int has = -1;
+    if (has < 0) {
+        std::string help;
+        twtest::Shell(std::string(TW_BUILD_DIR) + "/tw-150 --help", &help);
+        has = help.find("--cluster") != std::string::npos;
+    }
+    return has;
+}
+
+bool HostHasDosbox() {
+    return twtest::Shell("command -v dosbox >/dev/null") == 0;
+}
+
 std::string Tool(const std::string& name) {
     return (fs::path(TW_DOS_PROGRAMS) / name).string();
 }
@@ -253,6 +268,14 @@ class FreedosScenario : public ::testing::Test {
         o.keys = keys;
         o.bin = {{"PKZIP.COM", Tool("CALLREC.COM")}};
         out.dos = fdtest::RunOnFreedos(o);
+        if (std::getenv("TW_FREEDOS_SHOW")) {
+            const std::string& shown = out.dos.cells.size() == 4000 || out.dos.waitScreens.empty()
+                                           ? out.dos.cells
+                                           : out.dos.waitScreens.back();
+            for (int r = 0; r < 25 && shown.size() == 4000; ++r)
+                std::printf("%s\n", Row(shown, r, false).c_str());
+            std::printf("error: %s\n", out.dos.error.c_str());
+        }
         out.volume = fdtest::ReadVolume(image.string());
 
         std::vector<std::string> args = {"--drive", "C=" + hc.string(),
@@ -261,6 +284,8 @@ class FreedosScenario : public ::testing::Test {
                                          "--env",   "PATH=D:\\BIN;Z:\\",
                                          "--free",  "C=" + std::to_string(freeBefore),
                                          "--keys",  keys};
+        if (HostHasClusters())
+            args.insert(args.end(), {"--cluster", "C=" + std::to_string(clusterBytes)});
         if (!tail.empty()) args.insert(args.end(), {"--", tail});
         out.host = RunTw150(args);
         out.hostCalls = twtest::ReadFile((hd / "CALLS.TXT").string());
@@ -314,6 +339,13 @@ class FreedosScenario : public ::testing::Test {
     long freeBefore = 0, clusterBytes = 0;
 };
 
+#define NEED_DOSBOX()                                                                              \
+    if (!HostHasDosbox())                                                                          \
+    GTEST_SKIP() << "not installed: dosbox (tw-150 runs the DOS children in it; scripts/deps.sh)"
+#define NEED_CLUSTERS()                                                                            \
+    if (!HostHasClusters())                                                                        \
+    GTEST_SKIP() << "tw-150 has no --cluster: its rooms are not counted in clusters"
+
 const FatEntry* Entry(const FatVolume& v, const std::string& path) {
     auto it = v.entries.find(path);
     return it == v.entries.end() ? nullptr : &it->second;
@@ -336,6 +368,252 @@ TEST_F(FreedosScenario, AFreshInstallationDatesEveryReleaseFile) {
     EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
     EXPECT_EQ(Entry(out.volume, "TW/TARNWICK.INS")->data, "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(Text(out.dos.cells, 5, 5, 32), "The software is being installed.");
+}
+
+// The fatal stops at start-up: each message at the cursor, exit code 200,
+// nothing drawn.
+TEST_F(FreedosScenario, TheFatalStopsAtStartUp) {
+    const std::string image = twtest::ReadFile((releases / "TW-150.EXE").string());
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* tail;
+        const char* message;
+    } cases[] = {
+        {"a parameter", image, "/X", "No parameters are applicable"},
+        {"a changed payload byte", image.substr(0, image.size() - 1) + char(image.back() ^ 1), "",
+         "Release file invalid"},
+        {"a byte appended", image + "x", "", "Release file invalid"},
+        {"a file shorter than the header", image.substr(0, 46402), "", "Release file empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hc);
+        fs::permissions(seed / "DL", fs::perms::owner_all, fs::perm_options::add);
+        if (fs::exists(seed / "DL" / "TW-150.EXE"))
+            fs::permissions(seed / "DL" / "TW-150.EXE", fs::perms::owner_write,
+                            fs::perm_options::add);
+        Seed("DL/TW-150.EXE", c.file);
+        Outcome out = Run("", c.tail);
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 200);
+        EXPECT_EQ(out.dos.waits, 0);
+        std::string m = c.message;
+        EXPECT_EQ(Text(out.dos.cells, 0, 0, m.size() + 1), m + " ");
+    }
+}
+
+// The installer opens its own file for reading only, so a read-only image
+// installs; installed from its own directory, the final clean-up cannot
+// delete it.
+TEST_F(FreedosScenario, AReadOnlyImageInstalls) {
+    Release();
+    SeedReadOnly("DL/TW-150.EXE");
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\DL{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    ASSERT_NE(Entry(out.volume, "DL/TW-150.EXE"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "DL/TW-150.EXE")->attr, 0x21);
+    EXPECT_NE(Entry(out.volume, "DL/TW01.150"), nullptr);
+}
+
+TEST_F(FreedosScenario, EscOnTheAgreementPageCancels) {
+    Release();
+    Outcome out = Run("x{Esc}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 32), "Tarnwick installation cancelled.");
+    EXPECT_FALSE(out.dos.cursorHidden);
+}
+
+TEST_F(FreedosScenario, TheIntegrityTestPassesOnTheSignedArchive) {
+    Release();
+    Seed("DL/TW-150.ZIP", twtest::ReadFile((releases / "TW-150.ZIP").string()));
+    // A failed test would stop at the warning page, which ignores the
+    // letters: the script would then run out there.
+    Outcome out = Run("xAGREE{Enter}{F10}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    for (const std::string& screen : out.dos.waitScreens)
+        EXPECT_NE(Text(screen, 5, 5, 8), "WARNING!");
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
+}
+
+TEST_F(FreedosScenario, TheIntegrityTestFailsOnAChangedArchive) {
+    Release();
+    std::string zip = twtest::ReadFile((releases / "TW-150.ZIP").string());
+    zip[1000] = static_cast<char>(zip[1000] ^ 0x40);
+    Seed("DL/TW-150.ZIP", zip);
+    Outcome out = Run("xAGREE{Enter}{F10}{Esc}");
+    ExpectSameOutcome(out);
+    ASSERT_FALSE(out.dos.waitScreens.empty());
+    EXPECT_EQ(Text(out.dos.waitScreens.back(), 5, 5, 8), "WARNING!");
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 32), "Tarnwick installation cancelled.");
+}
+
+// The demo's TW.EXE writes the export, CALLREC.COM stands in for PKZIP;
+// both started through FreeCOM, named by COMSPEC.
+TEST_F(FreedosScenario, AnUpgradeExportsBacksUpAndReplacesTheOldVersion) {
+    NEED_DOSBOX();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/TW01.140", "old numbered file");
+    Seed("TW/CONFIG.DSI", "old configuration");
+    Seed("TW/NODELIST.AUT", "old node list");
+    Seed("TW/DATABASE.DAT", "old database");
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(out.dos.calls, "PKZIP.COM|OLD-CFG.ZIP *.AUT *.DSI|C:\\TW\r\n");
+    EXPECT_EQ(out.dos.calls, out.hostCalls);
+    EXPECT_EQ(Entry(out.volume, "TW/TWMAILER.EXE"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.140"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/DATABASE.DAT"), nullptr);
+    ASSERT_NE(Entry(out.volume, "TW/TWNL.AUT"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TWNL.AUT")->data, "old node list");
+    EXPECT_NE(Entry(out.volume, "TW/TARNWICK.AUT"), nullptr);
+    EXPECT_NE(Entry(out.volume, "TW/OLD-CFG.ZIP"), nullptr);
+    EXPECT_EQ(Text(out.dos.cells, 21, 0, 56),
+              "Upgrade to 1.50 is complete.  Type \"TW\" to run Tarnwick.");
+    EXPECT_TRUE(out.dos.ring.empty());
+}
+
+// Read-only files as the kernel keeps them, on an upgrade: a single name of
+// the clean-up that stays (TW.EXE) and a release file that is no pattern's
+// (KITONE.ZIP): neither can be replaced, which ends the installation with
+// exit code 200; a pattern's match that the clean-up clears and deletes
+// (TW01.140).
+TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
+    NEED_DOSBOX();
+    Release();
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TW01.140", "old numbered file");
+    Seed("TW/KITONE.ZIP", "old kit");
+    for (const char* f : {"TW/TW.EXE", "TW/TW01.140", "TW/KITONE.ZIP"}) SeedReadOnly(f);
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    for (const char* f : {"TW/TW.EXE", "TW/KITONE.ZIP"}) {
+        const FatEntry* e = Entry(out.volume, f);
+        ASSERT_NE(e, nullptr) << f;
+        EXPECT_EQ(e->attr, 0x21) << f;
+        EXPECT_NE(e->date, StampDate) << f;
+    }
+    EXPECT_EQ(Entry(out.volume, "TW/KITONE.ZIP")->data, "old kit");
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.140"), nullptr);
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 42), "--- ERROR: KITONE.ZIP could not be written");
+}
+
+// A read-only database file of the final clean-up stays; the others go.
+TEST_F(FreedosScenario, AReadOnlyDatabaseFileStays) {
+    Release();
+    Seed("TW/DATABASE.DAT", "old database");
+    Seed("TW/DATABASE.IX", "old index");
+    SeedReadOnly("TW/DATABASE.DAT");
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    ASSERT_NE(Entry(out.volume, "TW/DATABASE.DAT"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/DATABASE.DAT")->attr, 0x21);
+    EXPECT_EQ(Entry(out.volume, "TW/DATABASE.IX"), nullptr);
+}
+
+// Directories past DOS's 63 characters: the installer started 56
+// characters deep, and the installation directory typed relative to it.
+TEST_F(FreedosScenario, TheSixtyThreeCharacterLimitOfTheCurrentDirectory) {
+    const std::string deep = "D1234567/D1234567/D1234567/D1234567/D1234567/D1234567";
+    std::string dosDeep = "C:\\" + deep;
+    for (char& ch : dosDeep)
+        if (ch == '/') ch = '\\';
+    ASSERT_EQ(dosDeep.size(), 56u);
+    Seed(deep + "/TW-150.EXE", twtest::ReadFile((releases / "TW-150.EXE").string()));
+    // 56 + 1 + 6 = 63 characters: still a directory DOS can enter; then 65.
+    for (const char* sub : {"SUBDIR", "SUBDIR12"}) {
+        SCOPED_TRACE(sub);
+        fs::remove_all(hc);
+        Outcome out = Run(std::string("xAGREE{Enter}{Esc}") + sub + "{F10}", "", {}, dosDeep);
+        ExpectSameOutcome(out);
+    }
+}
+
+// MKDIR of a name with a trailing backslash: two typed, one kept.
+TEST_F(FreedosScenario, ADirectoryTypedWithATrailingBackslash) {
+    Release();
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW\\\\{F10}");
+    ExpectSameOutcome(out);
+}
+
+// A device name typed as the installation directory.
+class FreedosDeviceName : public FreedosScenario,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FreedosDeviceName, IsNoDirectoryToInstallInto) {
+    Release();
+    Outcome out = Run(std::string("xAGREE{Enter}{Esc}") + GetParam() + "{F10}");
+    ExpectSameOutcome(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FreedosDeviceName,
+                         ::testing::Values("NUL", "CON", "AUX", "PRN", "LPT1", "CLOCK$",
+                                           "C:\\DL\\NUL"));
+
+// The disk fills: old files credited to the room that the installation
+// does not delete (a fresh installation leaves TWMAILER.EXE alone) let the
+// byte check pass on a disk without room for the release.
+TEST_F(FreedosScenario, TheDiskFillsDuringTheExtraction) {
+    NEED_CLUSTERS();
+    Release();
+    Seed("TW/TWMAILER.EXE", Pattern(300000, 9));
+    Drive d;
+    d.shape.megabytes = 16;
+    d.shape.sectorsPerCluster = 4;
+    d.leaveFree = 30 * 2048;
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", d);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.volume.freeClusters, 0u);
+}
+
+TEST_F(FreedosScenario, TheDiskFillsAtTarnwickIns) {
+    NEED_CLUSTERS();
+    Release();
+    Seed("TW/TWMAILER.EXE", Pattern(300000, 9));
+    Drive d;
+    d.shape.megabytes = 16;
+    d.shape.sectorsPerCluster = 4;
+    // The 19 files: 18 of one cluster, TW01.150 of 20.
+    d.leaveFree = 38 * 2048;
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", d);
+    ExpectSameOutcome(out);
+    const FatEntry* ins = Entry(out.volume, "TW/TARNWICK.INS");
+    ASSERT_NE(ins, nullptr);
+    EXPECT_EQ(ins->size, 0u);
+}
+
+// The backup takes the last room: the second space check stops the
+// upgrade before anything old is deleted.
+TEST_F(FreedosScenario, TheDiskFillsDuringTheBackup) {
+    NEED_DOSBOX();
+    NEED_CLUSTERS();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/CONFIG.DSI", "old configuration");
+    Drive d;
+    d.shape.megabytes = 16;
+    d.shape.sectorsPerCluster = 4;
+    const long need = long(fs::file_size(releases / "TW-150.EXE")) + 65536;
+    const long replaced = long(fs::file_size(seed / "TW" / "TW.EXE")) + 10;
+    // Room for the byte check and the export, not for the archive too.
+    d.leaveFree = (need - replaced + 2047) / 2048 * 2048 + 2048;
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}", "", d);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_NE(Entry(out.volume, "TW/TW.EXE"), nullptr);
+    EXPECT_NE(Entry(out.volume, "TW/TWMAILER.EXE"), nullptr);
 }
 
 } // namespace
