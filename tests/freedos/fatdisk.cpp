@@ -1,7 +1,9 @@
 #include "freedos/fatdisk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +39,10 @@ void Put32(std::string& s, size_t at, uint32_t v) {
 } // namespace
 
 std::string MakeDisk(const std::string& path, const DiskShape& shape) {
-    const long sectors = shape.megabytes * 2048, partition = sectors - 63;
+    // Whole cylinders of 16 heads and 63 sectors, the geometry that the BIOS
+    // gives the disk: a partition past the last whole cylinder cannot be
+    // read by CHS.
+    const long sectors = (shape.megabytes * 2048 + 1007) / 1008 * 1008, partition = sectors - 63;
     std::string mbr(512, '\0');
     mbr[446] = char(0x80);
     // FAT12, FAT16 below 32 MB, FAT16 from 32 MB on (the kinds DOS knows).
@@ -94,49 +99,66 @@ std::string CopyTreeOnto(const std::string& image, const std::string& dir) {
 
 FatVolume ReadVolume(const std::string& image) {
     FatVolume v;
-    std::string disk = twtest::ReadFile(image);
-    auto u8 = [&](size_t at) -> uint32_t {
-        return at < disk.size() ? static_cast<uint8_t>(disk[at]) : 0;
+    // The disk is read where it is needed: a disk of large clusters is big.
+    int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    auto bytes = [&](size_t at, size_t n) {
+        std::string s(n, '\0');
+        ssize_t got = fd >= 0 ? pread(fd, s.data(), n, off_t(at)) : -1;
+        s.resize(got > 0 ? size_t(got) : 0);
+        return s;
     };
-    auto u16 = [&](size_t at) { return u8(at) | u8(at + 1) << 8; };
-    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) close(fd);
+        }
+    } closer{fd};
     const size_t base = PartitionOffset;
-    const uint32_t bytesPerSector = u16(base + 11), perCluster = u8(base + 13);
-    const uint32_t reserved = u16(base + 14), fats = u8(base + 16), rootEntries = u16(base + 17);
-    const uint32_t fatSectors = u16(base + 22);
-    uint32_t total = u16(base + 19);
-    if (!total) total = u32(base + 32);
-    if (bytesPerSector != 512 || !perCluster || !fats || !fatSectors || u16(base + 510) != 0xAA55) {
+    const std::string boot = bytes(base, 512);
+    auto b8 = [&](size_t at) -> uint32_t {
+        return at < boot.size() ? static_cast<uint8_t>(boot[at]) : 0;
+    };
+    auto b16 = [&](size_t at) { return b8(at) | b8(at + 1) << 8; };
+    const uint32_t bytesPerSector = b16(11), perCluster = b8(13);
+    const uint32_t reserved = b16(14), fats = b8(16), rootEntries = b16(17);
+    const uint32_t fatSectors = b16(22);
+    uint32_t total = b16(19);
+    if (!total) total = b16(32) | b16(34) << 16;
+    if (bytesPerSector != 512 || !perCluster || !fats || !fatSectors || b16(510) != 0xAA55) {
         v.error = "no FAT boot sector at sector 63";
         return v;
     }
-    const size_t fat = base + reserved * 512, root = fat + fats * fatSectors * 512;
+    const size_t fatAt = base + reserved * 512, root = fatAt + fats * fatSectors * 512;
     const size_t rootBytes = rootEntries * 32, data = root + rootBytes;
+    const std::string fat = bytes(fatAt, fatSectors * 512);
+    auto f8 = [&](size_t at) -> uint32_t {
+        return at < fat.size() ? static_cast<uint8_t>(fat[at]) : 0;
+    };
+    auto f16 = [&](size_t at) { return f8(at) | f8(at + 1) << 8; };
     v.bytesPerCluster = perCluster * 512;
     v.totalClusters = (total - reserved - fats * fatSectors - rootBytes / 512) / perCluster;
     const bool fat12 = v.totalClusters < 4085;
     auto next = [&](uint32_t c) -> uint32_t {
         if (fat12) {
-            uint32_t w = u16(fat + c + c / 2);
+            uint32_t w = f16(c + c / 2);
             return c & 1 ? w >> 4 : w & 0xFFF;
         }
-        return u16(fat + 2 * c);
+        return f16(2 * c);
     };
     const uint32_t end = fat12 ? 0xFF8 : 0xFFF8;
     for (uint32_t c = 2; c < v.totalClusters + 2; ++c)
         if (next(c) == 0) ++v.freeClusters;
     auto chain = [&](uint32_t first, uint32_t* count) {
-        std::string bytes;
+        std::string out;
         *count = 0;
         for (uint32_t c = first; c >= 2 && c < end && *count <= v.totalClusters; c = next(c)) {
-            size_t at = data + (c - 2) * size_t(v.bytesPerCluster);
-            bytes += disk.substr(std::min(at, disk.size()), v.bytesPerCluster);
+            out += bytes(data + (c - 2) * size_t(v.bytesPerCluster), v.bytesPerCluster);
             ++*count;
         }
-        return bytes;
+        return out;
     };
     // A directory's raw entries, walked into the map.
-    std::vector<std::pair<std::string, std::string>> pending = {{"", disk.substr(root, rootBytes)}};
+    std::vector<std::pair<std::string, std::string>> pending = {{"", bytes(root, rootBytes)}};
     while (!pending.empty()) {
         auto [prefix, raw] = pending.back();
         pending.pop_back();
@@ -158,16 +180,78 @@ FatVolume ReadVolume(const std::string& image) {
             f.date = static_cast<uint16_t>(e[24] | e[25] << 8);
             f.firstCluster = static_cast<uint16_t>(e[26] | e[27] << 8);
             f.size = e[28] | e[29] << 8 | e[30] << 16 | uint32_t(e[31]) << 24;
-            std::string bytes = chain(f.firstCluster, &f.clusters);
+            std::string contents = chain(f.firstCluster, &f.clusters);
             if (f.isDir)
-                pending.push_back({path + "/", bytes});
+                pending.push_back({path + "/", contents});
             else
-                f.data = bytes.substr(0, f.size);
+                f.data = contents.substr(0, f.size);
             v.entries[path] = f;
         }
     }
     v.valid = true;
     return v;
+}
+
+std::string FillDisk(const std::string& image, long leaveBytes) {
+    FatVolume v = ReadVolume(image);
+    if (!v.valid) return v.error;
+    int fd = open(image.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return "cannot open " + image;
+    unsigned char boot[512];
+    std::string err;
+    if (pread(fd, boot, 512, PartitionOffset) != 512) err = "cannot read the boot sector";
+    const uint32_t reserved = boot[14] | boot[15] << 8, fats = boot[16];
+    const uint32_t rootEntries = boot[17] | boot[18] << 8, fatSectors = boot[22] | boot[23] << 8;
+    const size_t fatAt = PartitionOffset + reserved * 512, root = fatAt + fats * fatSectors * 512;
+    std::string fat(fatSectors * 512, '\0'), dir(rootEntries * 32, '\0');
+    if (err.empty() && (pread(fd, fat.data(), fat.size(), off_t(fatAt)) != ssize_t(fat.size()) ||
+                        pread(fd, dir.data(), dir.size(), off_t(root)) != ssize_t(dir.size())))
+        err = "cannot read the FAT";
+    if (err.empty() && v.totalClusters < 4085) err = "FillDisk takes FAT16 only";
+    const long keep = (leaveBytes + v.bytesPerCluster - 1) / v.bytesPerCluster;
+    const long take = long(v.freeClusters) - keep;
+    if (err.empty() && take <= 0) err = "the disk has no more room than that";
+    size_t slot = 0;
+    while (err.empty() && slot < dir.size() && dir[slot] != 0 && dir[slot] != char(0xE5))
+        slot += 32;
+    if (err.empty() && slot >= dir.size()) err = "the root directory is full";
+    if (!err.empty()) {
+        close(fd);
+        return err;
+    }
+    auto get = [&](uint32_t c) { return uint8_t(fat[2 * c]) | uint8_t(fat[2 * c + 1]) << 8; };
+    auto set = [&](uint32_t c, uint32_t next) {
+        fat[2 * c] = char(next);
+        fat[2 * c + 1] = char(next >> 8);
+    };
+    uint32_t first = 0, prev = 0;
+    long taken = 0;
+    for (uint32_t c = 2; c < v.totalClusters + 2 && taken < take; ++c) {
+        if (get(c) != 0) continue;
+        if (prev)
+            set(prev, c);
+        else
+            first = c;
+        set(c, 0xFFFF);
+        prev = c;
+        ++taken;
+    }
+    std::string e(32, '\0');
+    std::memcpy(&e[0], "FILLER  BIN", 11);
+    e[11] = 0x20;
+    Put16(e, 22, 0x6000); // 1991-05-01 12:00:00
+    Put16(e, 24, 0x16A1);
+    Put16(e, 26, first);
+    Put32(e, 28, uint32_t(taken) * v.bytesPerCluster);
+    dir.replace(slot, 32, e);
+    for (uint32_t i = 0; i < fats && err.empty(); ++i)
+        if (pwrite(fd, fat.data(), fat.size(), off_t(fatAt + i * fatSectors * 512)) !=
+            ssize_t(fat.size()))
+            err = "cannot write the FAT";
+    if (err.empty() && pwrite(fd, dir.data(), dir.size(), off_t(root)) != ssize_t(dir.size()))
+        err = "cannot write the root directory";
+    close(fd);
+    return err;
 }
 
 } // namespace fdtest

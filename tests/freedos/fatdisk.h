@@ -30,6 +30,11 @@ std::string MakeDisk(const std::string& path, const DiskShape& shape);
 // user.DOSATTRIB). "" when it worked.
 std::string CopyTreeOnto(const std::string& image, const std::string& dir);
 
+// Takes all free clusters but leaveBytes' worth (rounded up to clusters)
+// into a file FILLER.BIN in the root, written straight into the FAT and the
+// root directory, its contents whatever the clusters hold. "" when it worked.
+std::string FillDisk(const std::string& image, long leaveBytes);
+
 // One directory entry, as FAT keeps it.
 struct FatEntry {
     bool isDir = false;

@@ -393,9 +393,12 @@ FreedosResult RunOnFreedos(const FreedosOptions& o) {
     r.error = MakeFloppy(dir, o);
     if (r.error.empty()) r.error = MakeToolDisk(dir / "d.img", o);
     // A boot that hangs is tried again from the same disks.
+    auto copy = [](const std::string& from, const fs::path& to) {
+        twtest::Shell("cp --sparse=always " + twtest::Quote(from) + " " +
+                      twtest::Quote(to.string()));
+    };
     for (size_t i = 0; r.error.empty() && i < o.disks.size(); ++i)
-        fs::copy_file(o.disks[i].image, dir / ("disk" + std::to_string(i)),
-                      fs::copy_options::overwrite_existing);
+        copy(o.disks[i].image, dir / ("disk" + std::to_string(i)));
     if (r.error.empty())
         fs::copy_file(dir / "d.img", dir / "d.orig", fs::copy_options::overwrite_existing);
     Boot outcome = Boot::Failed;
@@ -413,8 +416,7 @@ FreedosResult RunOnFreedos(const FreedosOptions& o) {
             break;
         }
         for (size_t i = 0; i < o.disks.size(); ++i)
-            fs::copy_file(dir / ("disk" + std::to_string(i)), o.disks[i].image,
-                          fs::copy_options::overwrite_existing);
+            copy((dir / ("disk" + std::to_string(i))).string(), o.disks[i].image);
         fs::copy_file(dir / "d.orig", dir / "d.img", fs::copy_options::overwrite_existing);
     }
     if (outcome == Boot::Ended) {

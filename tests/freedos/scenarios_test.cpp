@@ -163,7 +163,7 @@ std::string Text(const std::string& cells, int row, int col, size_t n) {
 // The C: drive of a run: the disk's shape, and how full it is made.
 struct Drive {
     fdtest::DiskShape shape;
-    long leaveFree = -1; // >= 0: a filler file leaves about this many bytes free
+    long leaveFree = -1; // >= 0: a filler file (FillDisk) leaves this many bytes free
 };
 
 class FreedosScenario : public ::testing::Test {
@@ -239,21 +239,8 @@ class FreedosScenario : public ::testing::Test {
         FatVolume before = fdtest::ReadVolume(image.string());
         EXPECT_TRUE(before.valid) << before.error;
         if (drive.leaveFree >= 0 && before.valid) {
-            long fill = long(before.freeClusters) * before.bytesPerCluster - drive.leaveFree;
-            // One cluster for the filler's directory entry is not needed:
-            // the root directory is fixed on FAT12/16.
-            if (fill > 0) {
-                fs::path filler = top / "FILLER.BIN";
-                twtest::WriteFile(filler.string(), std::string(size_t(fill), 'F'));
-                struct utimbuf t = {SeedTime, SeedTime};
-                utime(filler.c_str(), &t);
-                fs::copy_file(filler, seed / "FILLER.BIN", fs::copy_options::overwrite_existing);
-                utime((seed / "FILLER.BIN").c_str(), &t);
-                err = fdtest::MakeDisk(image.string(), drive.shape);
-                if (err.empty()) err = fdtest::CopyTreeOnto(image.string(), seed.string());
-                EXPECT_EQ(err, "");
-                before = fdtest::ReadVolume(image.string());
-            }
+            EXPECT_EQ(fdtest::FillDisk(image.string(), drive.leaveFree), "");
+            before = fdtest::ReadVolume(image.string());
         }
         freeBefore = long(before.freeClusters) * before.bytesPerCluster;
         clusterBytes = before.bytesPerCluster;
@@ -317,6 +304,8 @@ class FreedosScenario : public ::testing::Test {
         EXPECT_EQ(out.dos.keysLeft, 0u);
         ASSERT_TRUE(out.volume.valid) << out.volume.error;
         auto dosTree = OfVolume(out.volume), hostTree = OfHost(hc);
+        // The filler that takes a FAT disk's room is FreeDOS's alone.
+        dosTree.erase("FILLER.BIN");
         for (const auto& [path, d] : dosTree) {
             auto it = hostTree.find(path);
             if (it == hostTree.end()) {
@@ -561,11 +550,13 @@ INSTANTIATE_TEST_SUITE_P(Devices, FreedosDeviceName,
                                            "C:\\DL\\NUL"));
 
 // The disk fills: old files credited to the room that the installation
-// does not delete (a fresh installation leaves TWMAILER.EXE alone) let the
-// byte check pass on a disk without room for the release.
+// does not delete (a fresh installation leaves TWMAILER.EXE alone, in the
+// start directory and in the installation directory) let the byte checks
+// pass on a disk without room for the release.
 TEST_F(FreedosScenario, TheDiskFillsDuringTheExtraction) {
     NEED_CLUSTERS();
     Release();
+    Seed("DL/TWMAILER.EXE", Pattern(300000, 9));
     Seed("TW/TWMAILER.EXE", Pattern(300000, 9));
     Drive d;
     d.shape.megabytes = 16;
@@ -573,18 +564,23 @@ TEST_F(FreedosScenario, TheDiskFillsDuringTheExtraction) {
     d.leaveFree = 30 * 2048;
     Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", d);
     ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
     EXPECT_EQ(out.volume.freeClusters, 0u);
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 42), "--- ERROR: KITTWO.LST could not be written");
 }
 
 TEST_F(FreedosScenario, TheDiskFillsAtTarnwickIns) {
     NEED_CLUSTERS();
     Release();
+    Seed("DL/TWMAILER.EXE", Pattern(300000, 9));
     Seed("TW/TWMAILER.EXE", Pattern(300000, 9));
     Drive d;
     d.shape.megabytes = 16;
     d.shape.sectorsPerCluster = 4;
-    // The 19 files: 18 of one cluster, TW01.150 of 20.
-    d.leaveFree = 38 * 2048;
+    // TARNWICK.INS in C:\DL takes one cluster on the F10; then the 19 files
+    // 18 of one cluster, TW01.150 of 20; none is left for TARNWICK.INS in
+    // C:\TW, which is created but stays empty.
+    d.leaveFree = 39 * 2048;
     Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", d);
     ExpectSameOutcome(out);
     const FatEntry* ins = Entry(out.volume, "TW/TARNWICK.INS");
@@ -614,6 +610,55 @@ TEST_F(FreedosScenario, TheDiskFillsDuringTheBackup) {
     EXPECT_EQ(out.dos.exitCode, 200);
     EXPECT_NE(Entry(out.volume, "TW/TW.EXE"), nullptr);
     EXPECT_NE(Entry(out.volume, "TW/TWMAILER.EXE"), nullptr);
+}
+
+// Room counted in clusters. On a FAT16 disk of 32 KB clusters an upgrade
+// whose bytes pass the space checks finds no room for the release's
+// clusters: it is refused before anything old is deleted or written.
+TEST_F(FreedosScenario, AnUpgradeWhoseClustersDoNotFitIsRefused) {
+    NEED_DOSBOX();
+    NEED_CLUSTERS();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/TW01.140", "old numbered file");
+    Seed("TW/CONFIG.DSI", "old configuration");
+    Drive d;
+    d.shape.megabytes = 160;
+    d.shape.sectorsPerCluster = 64;
+    // Seven clusters: two for the export and the archive, five left, which
+    // hold the release's bytes and 64 KB but not its 21 clusters.
+    d.leaveFree = 7 * 32768;
+    ASSERT_GE(5 * 32768, long(fs::file_size(releases / "TW-150.EXE")) + 65536);
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}", "", d);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 39), "Insufficient disk space, an additional ");
+    for (const char* old : {"TW/TW.EXE", "TW/TWMAILER.EXE", "TW/TW01.140", "TW/CONFIG.DSI"})
+        EXPECT_NE(Entry(out.volume, old), nullptr) << old;
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+}
+
+// A fresh installation into a new directory on a disk whose free clusters
+// hold exactly the 19 files, TARNWICK.INS in both directories and the new
+// directory: it completes and leaves no cluster free.
+TEST_F(FreedosScenario, AFreshInstallationThatFitsInClustersExactlyCompletes) {
+    NEED_CLUSTERS();
+    Release();
+    Drive d;
+    d.shape.megabytes = 160;
+    d.shape.sectorsPerCluster = 64;
+    // TW01.150 takes two clusters, each other file one, TARNWICK.INS one in
+    // C:\DL and one in C:\TW, the directory one.
+    d.leaveFree = (18 + 2 + 2 + 1) * 32768;
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", d);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(out.volume.freeClusters, 0u);
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
+    ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
 }
 
 } // namespace
