@@ -6,6 +6,21 @@
 # TW_BUILD names another build directory than B. Needs zip and the VGA
 # console fonts (Debian's console-setup-linux; scripts/deps.sh).
 set -euo pipefail
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+for arg in "$@"; do
+    case "$arg" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -*)
+        echo "pictures.sh: unknown option $arg" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
 cd "$(dirname "$0")/.."
 build="${TW_BUILD:-B}"
 out="${1:-docs/pictures}"
