@@ -83,7 +83,12 @@ void ClusterCheck(bool upgrade) {
         ForEachName(OldNames, CreditSingle);
         ForEachName(OldPatterns, CreditMatches);
     }
-    uint32_t need = 1 + DirectoryMade; // TARNWICK.INS and the directory
+    // TARNWICK.INS; and a directory that the page made took its first
+    // cluster then, so only what its entries need beyond it counts: ".",
+    // "..", the 19 files and TARNWICK.INS, 32 bytes each (a second cluster
+    // where clusters are 512 bytes).
+    uint32_t need = 1;
+    if (DirectoryMade) need += Clusters(22 * 32) - 1;
     for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
         need += Clusters(static_cast<uint32_t>(EntrySize(i)));
         // A release file already there gives its clusters back when it is

@@ -170,8 +170,9 @@ TEST_F(SpaceRun, AProgramThatWritesPastTheRoomEndsTheRunWithAMachineError) {
 // The room counted in whole clusters after the backup: 32 KB clusters, so
 // that the release's bytes pass the byte checks with room to spare while
 // its files, each in clusters of its own, do not fit. Refused with the old
-// version as it was; with clusters for every file, TARNWICK.INS and (for a
-// new directory) the directory, the installation completes.
+// version as it was; with clusters for every file and TARNWICK.INS (and the
+// one that a new directory took when it was made), the installation
+// completes.
 class ClusterRun : public SpaceRun {
   protected:
     static constexpr long Cluster = 32768;
@@ -234,9 +235,9 @@ TEST_F(ClusterRun, AnUpgradeWhoseBytesPassButWhoseClustersDoNotIsRefused) {
 }
 
 TEST_F(ClusterRun, AFreshInstallationThatFitsInClustersExactlyCompletes) {
-    // The new directory D:\TW takes a cluster when it is made, and the
-    // check keeps one more for it.
-    const long exact = (ReleaseClusters() + 2) * Cluster;
+    // The new directory D:\TW takes a cluster when it is made; its 22
+    // entries fit in it.
+    const long exact = (ReleaseClusters() + 1) * Cluster;
     ASSERT_GT(exact - Cluster, need) << "the byte check passes";
     TwRun run = Run(exact - 1);
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
