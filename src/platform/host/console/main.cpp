@@ -22,6 +22,7 @@
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
+#include "platform/host/programs/signals.h"
 
 namespace {
 
@@ -319,12 +320,15 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
     return "";
 }
 
-int RunInstaller(bool headless) {
+int RunInstaller(bool headless, std::string* childError) {
     int code;
     try {
         InstallerMain();
     } catch (const host::MachineExit& e) {
         code = e.code;
+    } catch (const host::DosChildError& e) {
+        *childError = e.what(); // said once the terminal is back
+        code = MachineError;
     } catch (const host::KeysExhausted&) {
         std::fflush(stdout);
         std::fputs(headless
@@ -363,6 +367,7 @@ bool WriteDumps(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    host::CatchTerminatingSignals(host::RestoreTerminalNow);
     Options o;
     std::vector<host::ScriptKey> keys, ahead;
     host::TerminalFrontEnd terminal;
@@ -394,10 +399,14 @@ int main(int argc, char** argv) {
     host::SetKeySource(o.pictureWhen.empty() ? source : &watch);
     for (const host::ScriptKey& k : ahead) host::RingPush(k.word);
     host::CopyConsoleTo(console);
-    int code = RunInstaller(o.headless);
+    std::string childError;
+    int code = RunInstaller(o.headless, &childError);
     host::CopyConsoleTo(nullptr);
     host::SetKeySource(nullptr);
     terminal.Stop();
+    std::string sandboxNotice = host::TakeDosSandboxNotice();
+    if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
+    if (!childError.empty()) std::fprintf(stderr, "tw-150: %s\n", childError.c_str());
     if (!o.headless) std::fputs(host::KeysLeftNote(host::RingContents()).c_str(), stderr);
     // The DOS message stands on the screen; what it was about, below it.
     std::string hint = code == 200 ? ProgramFileHint(program, hostProgram) : "";

@@ -189,6 +189,18 @@ int64_t DriveGrowth(char letter) {
     return d >= 0 && drives[d].limited ? drives[d].grown : 0;
 }
 
+bool DriveLimited(char letter) {
+    int d = DriveIndex(letter);
+    return d >= 0 && drives[d].limited;
+}
+
+int64_t DriveOverdraft(char letter) {
+    int d = DriveIndex(letter);
+    if (d < 0 || !drives[d].limited) return 0;
+    int64_t over = drives[d].grown - static_cast<int64_t>(drives[d].limit);
+    return over > 0 ? over : 0;
+}
+
 DriveUsage LimitedDriveUsage() {
     DriveUsage usage{std::vector<uint64_t>(DriveCount, 0), std::vector<int64_t>(DriveCount, 0)};
     for (int d = 0; d < DriveCount; ++d) {

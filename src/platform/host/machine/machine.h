@@ -48,6 +48,10 @@ void SetFreeLimit(char letter, uint64_t bytes);
 // The net growth of what the files of a limited drive hold since its limit
 // was given (0 for a drive without one).
 int64_t DriveGrowth(char letter);
+// Whether a drive has a --free limit; by how many bytes its files have
+// grown past it (0 within it, or without a limit).
+bool DriveLimited(char letter);
+int64_t DriveOverdraft(char letter);
 // The machine's own archiver, host programs and DOS programs in DOSBox
 // write host files directly, not through DOS handles: what the files of each
 // limited drive hold is taken before such a program runs, and afterwards the

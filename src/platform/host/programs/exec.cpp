@@ -30,6 +30,7 @@ namespace {
 constexpr int16_t DosErrBadFormat = 11;
 constexpr int StoppedExitCode = 255; // a DOS child stopped at the time limit
 int lastExitCode = 0;
+int lastExecError = 0;
 
 // A regular file with an execute bit that is a script (#!) or an ELF program.
 bool HostCanExecute(const std::string& hostPath) {
@@ -178,6 +179,10 @@ int LastExitCode() {
     return lastExitCode;
 }
 
+int LastExecError() {
+    return lastExecError;
+}
+
 RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                          int depth) {
     std::string hostPath = HostPathOf(dosPath);
@@ -195,6 +200,7 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
         switch (RunDosProgram(dosPath, tail, io, &code)) {
         case DosRun::Ran: break;
         case DosRun::NoEngine: return RunResult::NotRunnable;
+        case DosRun::Failed: lastExecError = code; return RunResult::Failed;
         case DosRun::Stopped: {
             std::string name = dosPath.substr(dosPath.find_last_of("\\:") + 1);
             std::string line = UpperAscii(name) + " was stopped: still running after " +
@@ -236,5 +242,6 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     host::DriveUsage usage = host::LimitedDriveUsage();
     auto result = host::RunProgramFile(program, std::string(tail.text, tail.len), io, 0);
     host::ChargeDriveGrowth(usage);
+    if (result == host::RunResult::Failed) return static_cast<int16_t>(-host::LastExecError());
     return result == host::RunResult::Ran ? 0 : -host::DosErrBadFormat;
 }

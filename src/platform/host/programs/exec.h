@@ -9,8 +9,9 @@
 
 namespace host {
 
-// How a program file was run.
-enum class RunResult : uint8_t { Ran, NotRunnable };
+// How a program file was run: Failed is a DOS program whose EXEC in DOSBox
+// failed, with the DOS error LastExecError gives.
+enum class RunResult : uint8_t { Ran, NotRunnable, Failed };
 // Runs the program of a DOS path with a command tail: the machine's own
 // interpreter or archiver, a file that the host can execute, or else a DOS
 // program in DOSBox (dosbox.h). A DOS program that runs longer than the
@@ -21,6 +22,9 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
 
 // The exit code of the last program that ran (as DOS service 4Dh gives it).
 int LastExitCode();
+// The DOS error of the last program file that Failed (2 file not found, 8
+// insufficient memory, 11 bad format ...).
+int LastExecError();
 
 // Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
 // forgets the last exit code; the DOS engine is dosbox again, with the

@@ -210,8 +210,12 @@ bool RunLine(const std::string& line, const ProgramIo& defaultIo, int depth) {
         } else if (UpperAscii(path.substr(path.size() - 4)) == ".BAT") {
             RunBatch(path, cl, io, depth + 1);
             handedOver = true;
-        } else if (RunProgramFile(path, cl.args, io, depth + 1) == RunResult::NotRunnable) {
-            ConsoleLine("Bad command or file name");
+        } else {
+            RunResult r = RunProgramFile(path, cl.args, io, depth + 1);
+            if (r == RunResult::Failed && LastExecError() == 8)
+                ConsoleLine("Program too big to fit in memory");
+            else if (r != RunResult::Ran)
+                ConsoleLine("Bad command or file name");
         }
     }
     if (opened >= 0) Int21Close(opened);
