@@ -37,6 +37,7 @@
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/exec.h"
 
 extern char** environ;
 
@@ -669,9 +670,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
     }
     args.insert(args.end(), {binary, "-conf", dir + "/dosbox.conf", "-noconsole"});
 
-    DriveUsage usage = LimitedDriveUsage();
-    std::vector<int64_t> overBefore;
-    for (char d = 'A'; d <= 'Z'; ++d) overBefore.push_back(DriveOverdraft(d));
+    RoomWatch watch;
     double deadline = Now() + timeLimit;
     pid_t pid = ready ? Spawn(args, EngineEnvironment(dir + "/home"), dir + "/dosbox.log") : -1;
     DosRun result = DosRun::NoEngine;
@@ -681,18 +680,12 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
         runningGroup = -1;
         // What it wrote on the drives, and whether that was more than the
         // room: then nothing more may happen in this run.
-        ChargeDriveGrowth(usage);
-        for (char d = 'A'; d <= 'Z'; ++d) {
-            int64_t over = DriveOverdraft(d);
-            if (over > overBefore[static_cast<size_t>(d - 'A')]) {
-                if (!std::getenv("TW_DOSBOX_KEEP")) stdfs::remove_all(dir, ec);
-                runningDir[0] = '\0';
-                throw DosChildError(
-                    name + " (" + program + ") wrote past the room of drive " + d + ": by " +
-                    std::to_string(over) + " bytes, which DOS would have refused as a full "
-                    "disk; the run ends here, before the installer deletes or writes anything "
-                    "more");
-            }
+        try {
+            watch.Check(program);
+        } catch (const DosChildError&) {
+            if (!std::getenv("TW_DOSBOX_KEEP")) stdfs::remove_all(dir, ec);
+            runningDir[0] = '\0';
+            throw;
         }
         std::string rc;
         FILE* f = std::fopen((drive + "/RC.TXT").c_str(), "rb");
