@@ -1,7 +1,9 @@
 # FLOOD.COM: test tooling, never part of the installer. "FLOOD N" writes N
 # blocks of 32,000 bytes (400 lines of 78 x and CR LF) to its standard
-# output, "FLOOD N FILE" into FILE (created). Exit code 0 when all was
-# written, 1 when a write fell short (a full disk) or failed.
+# output, "FLOOD N FILE" into FILE (created). A first word that is no
+# number counts as 32 blocks: as TW.EXE, "TW EXPORT TARNWICK.AUT" writes
+# 1,024,000 bytes into TARNWICK.AUT. Exit code 0 when all was written, 1
+# when a write fell short (a full disk) or failed.
 
         .code16
         .text
@@ -24,6 +26,15 @@ _start:
 2:      lodsb
         cmpb    $' ', %al
         je      2b
+        movb    %al, %ah
+        subb    $'0', %ah
+        cmpb    $9, %ah
+        jbe     3f
+        movw    $32, %bx                # a word: skip it
+21:     lodsb
+        cmpb    $' ', %al
+        ja      21b
+        jmp     4f
 3:      subb    $'0', %al
         cmpb    $9, %al
         ja      4f
