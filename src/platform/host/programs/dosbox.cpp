@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -325,8 +326,23 @@ std::vector<std::string> SandboxArgs(const std::string& bwrap,
     return a;
 }
 
-// Runs argv with its output into log (or /dev/null); the child's process
-// group leader's pid, -1 when it could not be started.
+// A pipe whose write end only the machine holds: its end tells the
+// supervisor of a child that the machine is gone, however it ended.
+int lifeline = -1;
+
+// The supervisor's end when the machine is gone: its whole group, itself
+// last.
+void StopOwnGroup(int) {
+    kill(0, SIGKILL);
+    _exit(128);
+}
+
+// Runs argv with its output into log (or /dev/null) under a supervisor of
+// its own: the supervisor leads a new session and process group, starts
+// argv in it and waits for it; should the machine end first (even by
+// SIGKILL, when no handler runs), it stops the whole group. So nothing
+// depends on the parent-death signal, which bubblewrap's own processes may
+// lose. The supervisor's pid (the group), -1 when it could not be started.
 pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& env,
             const std::string& log) {
     std::vector<char*> argv, envp;
@@ -338,30 +354,70 @@ pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& env,
     int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int out = log.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                           : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (in < 0 || out < 0) {
-        if (in >= 0) close(in);
-        if (out >= 0) close(out);
+    int life[2] = {-1, -1};
+    if (in < 0 || out < 0 || pipe2(life, O_CLOEXEC) != 0) {
+        for (int fd : {in, out, life[0], life[1]})
+            if (fd >= 0) close(fd);
         return -1;
     }
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        // Only async-signal-safe calls until execve. A session of its own
-        // keeps the child away from the terminal and makes it a process
-        // group that can be stopped whole; it ends with the machine, also
-        // when the machine ended before the parent-death signal was set.
+        // Only async-signal-safe calls from here on. A session of its own
+        // keeps the child away from the terminal.
+        // The parent-death signal stops the group as the lifeline does; it
+        // is no SIGKILL, which would end the supervisor before its group.
+        close(life[1]);
         setsid();
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        struct sigaction stop = {};
+        stop.sa_handler = StopOwnGroup;
+        sigemptyset(&stop.sa_mask);
+        sigaction(SIGUSR1, &stop, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGUSR1);
+        if (getppid() != parent) _exit(127); // the machine ended before the prctl
+        signal(SIGINT, SIG_IGN);
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGQUIT, SIG_IGN);
+        pid_t child = fork();
+        if (child == 0) {
+            signal(SIGUSR1, SIG_DFL);
+            signal(SIGINT, SIG_DFL);
+            signal(SIGHUP, SIG_DFL);
+            signal(SIGQUIT, SIG_DFL);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (child < 0) _exit(127);
+        int status = 0;
+        for (;;) {
+            pid_t r = waitpid(child, &status, WNOHANG);
+            if (r == child) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+            if (r < 0 && errno != EINTR) _exit(127);
+            pollfd p = {life[0], POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                char c;
+                if (read(life[0], &c, 1) <= 0) StopOwnGroup(0); // the machine is gone
+            }
+        }
     }
     close(in);
     close(out);
+    close(life[0]);
+    if (pid < 0) {
+        close(life[1]);
+        return -1;
+    }
+    lifeline = life[1];
     return pid;
+}
+
+// The run's supervisor has ended: the lifeline goes too.
+void EndLifeline() {
+    if (lifeline >= 0) close(lifeline);
+    lifeline = -1;
 }
 
 // Whether bubblewrap runs here: a sandbox as DOSBox's gets it, running
@@ -383,6 +439,7 @@ void TrySandbox() {
     bool ok = pid > 0;
     while (ok && waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) ok = false;
+    EndLifeline();
     ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     sandboxState = ok ? SandboxState::Works : SandboxState::Fails;
     if (!ok)
@@ -678,6 +735,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
         runningGroup = pid;
         bool inTime = WaitOrStop(pid, deadline);
         runningGroup = -1;
+        EndLifeline();
         // What it wrote on the drives, and whether that was more than the
         // room: then nothing more may happen in this run.
         try {
