@@ -78,7 +78,8 @@ class DosChildSignals : public DriveTest {
         DIR* d = opendir("/proc");
         while (dirent* e = d ? readdir(d) : nullptr) {
             std::string line;
-            if (FILE* f = std::fopen((std::string("/proc/") + e->d_name + "/cmdline").c_str(), "rb")) {
+            if (FILE* f =
+                    std::fopen((std::string("/proc/") + e->d_name + "/cmdline").c_str(), "rb")) {
                 char buf[4096];
                 line.assign(buf, std::fread(buf, 1, sizeof buf, f));
                 std::fclose(f);
@@ -120,6 +121,25 @@ TEST_F(DosChildSignals, KilledRunsLeaveNothingOnceTheNextRunMadeItsOwn) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(Left("tw-dosbox-").size(), 0u);
     EXPECT_EQ(Left("tw-zdrive-").size(), 0u);
+}
+
+// Without bubblewrap the run says so once, on standard error, and still
+// runs its DOS children (DOSBox in its secure mode).
+TEST_F(DosChildSignals, WithoutBubblewrapTheRunSaysSoOnce) {
+    TwRunOptions options;
+    options.env = {"PATH=" + dir + "/no-bin", "TMPDIR=" + tmp};
+    TwRun run = RunTw150({"--drive", "C=" + C(), "--start", "C:\\TW", "--keys",
+                          " AGREE{Enter}{Esc}C:\\TW{F10}", "--dos-time-limit", "1", "--dosbox",
+                          host::DosEngineBinary()},
+                         options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string note = "tw-150: DOS programs ran in DOSBox without a sandbox: bubblewrap "
+                             "(bwrap) is not installed. DOSBox still ran in its secure mode";
+    size_t at = run.err.find(note);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(note, at + 1), std::string::npos) << "once";
+    EXPECT_NE(run.console.find("TW.EXE was stopped: still running after 1 s"), std::string::npos)
+        << run.console;
 }
 
 } // namespace

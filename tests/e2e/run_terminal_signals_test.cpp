@@ -39,10 +39,12 @@ TEST_P(TerminalSignals, RestoreTheTerminalAndEndAsTheSignal) {
     ASSERT_EQ(twrel::BuildRelease(dir + "/files", C() + "/TW-150.EXE"), "");
     // The shell notes the terminal's modes, then tw-150 runs in a shell
     // that gives its pid and becomes it.
-    WriteFile(dir + "/tw.sh", "echo $$ > " + dir + "/pid\nexec env LANG=C.UTF-8 " TW_BUILD_DIR
-                              "/tw-150 --drive C=" + C() + "\n");
-    std::string command = "stty -a > " + dir + "/before.txt; sh " + dir + "/tw.sh; echo exit=$? > " +
-                          dir + "/exit.txt; stty -a > " + dir + "/after.txt; sleep 60";
+    WriteFile(dir + "/tw.sh",
+              "echo $$ > " + dir +
+                  "/pid\nexec env LANG=C.UTF-8 " TW_BUILD_DIR "/tw-150 --drive C=" + C() + "\n");
+    std::string command = "stty -a > " + dir + "/before.txt; sh " + dir +
+                          "/tw.sh; echo exit=$? > " + dir + "/exit.txt; stty -a > " + dir +
+                          "/after.txt; sleep 60";
     ASSERT_EQ(tmux.Start(command), 0);
     ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << tmux.Pane();
     pid_t pid = std::stoi(Read("pid"));
@@ -59,8 +61,7 @@ TEST_P(TerminalSignals, RestoreTheTerminalAndEndAsTheSignal) {
     EXPECT_EQ(tmux.Pane().find("Press any key"), std::string::npos) << tmux.Pane();
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, TerminalSignals,
-                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Each, TerminalSignals, ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 } // namespace

@@ -275,12 +275,35 @@ void TwoNamesOneFile(SandboxTest& t) {
     EXPECT_FALSE(t.HostFileExists("TW/X.AUT"));
 }
 
+// A drive whose host directory holds a line end (which would add a line to
+// DOSBox's configuration): refused, and DOSBox never starts.
+void HostPathWithLineEnd(SandboxTest& t) {
+    t.Put("SAY.COM", "SAY.COM");
+    std::string odd = t.outside + "/e\nmount f /";
+    fs::create_directories(odd);
+    std::string error;
+    ASSERT_TRUE(host::MapDrive('E', odd, &error)) << error;
+    t.before = Snapshot(t.outside);
+    error = t.ShellError("SAY");
+    EXPECT_NE(error.find("the host directory of drive E: holds a control character (such as a "
+                         "line end), which DOSBox's configuration cannot hold"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(t.Row(0), "");
+}
+
 const std::pair<const char*, void (*)(SandboxTest&)> Cases[] = {
-    {"LinkAsExportFile", LinkAsExportFile},   {"LinkToDirectory", LinkToDirectory},
-    {"MountAndWrite", MountAndWrite},         {"PastTheRoom", PastTheRoom},
-    {"PkzipPastTheRoom", PkzipPastTheRoom},   {"EnvironmentAsItIs", EnvironmentAsItIs},
-    {"EnvironmentLineEnd", EnvironmentLineEnd}, {"TailAsItIs", TailAsItIs},
-    {"CannotBeStarted", CannotBeStarted},     {"TwoNamesOneFile", TwoNamesOneFile},
+    {"HostPathWithLineEnd", HostPathWithLineEnd},
+    {"LinkAsExportFile", LinkAsExportFile},
+    {"LinkToDirectory", LinkToDirectory},
+    {"MountAndWrite", MountAndWrite},
+    {"PastTheRoom", PastTheRoom},
+    {"PkzipPastTheRoom", PkzipPastTheRoom},
+    {"EnvironmentAsItIs", EnvironmentAsItIs},
+    {"EnvironmentLineEnd", EnvironmentLineEnd},
+    {"TailAsItIs", TailAsItIs},
+    {"CannotBeStarted", CannotBeStarted},
+    {"TwoNamesOneFile", TwoNamesOneFile},
 };
 
 std::vector<SandboxCase> AllCases() {

@@ -52,7 +52,7 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr int DefaultTimeLimit = 60;
-constexpr long MaxComImage = 65280;   // a segment less the PSP and a stack word's room
+constexpr long MaxComImage = 65280;      // a segment less the PSP and a stack word's room
 constexpr size_t MaxEnvironment = 32768; // what DOS takes as an environment block
 constexpr size_t MaxTail = 126;          // the PSP's 128 bytes less the count and the CR
 constexpr size_t ScreenRows = 25;        // the caught output shown on the console: a screenful
@@ -62,8 +62,8 @@ std::string engine = "dosbox";
 std::string sandbox = "bwrap";
 int timeLimit = DefaultTimeLimit;
 enum class SandboxState { Untried, Works, Fails } sandboxState = SandboxState::Untried;
-std::string sandboxWhy;    // why it fails
-bool noticeGiven = false;  // the note on that was taken
+std::string sandboxWhy;   // why it fails
+bool noticeGiven = false; // the note on that was taken
 
 // The child that runs now, for the signal path: its process group and its
 // private directory (a C string, so that a handler can read it).
@@ -258,8 +258,8 @@ std::string Config(const std::string& dir, char own) {
            "[joystick]\njoysticktype=none\n[serial]\nserial1=disabled\nserial2=disabled\n"
            "[dos]\nxms=true\nems=true\numb=true\n[ipx]\nipx=false\n"
            "[autoexec]\n" +
-           mounts + "mount " + own + " " + Quoted(dir + "/drive") +
-           "\nconfig -securemode\n" + own + ":\n\\LAUNCH.COM\nexit\n";
+           mounts + "mount " + own + " " + Quoted(dir + "/drive") + "\nconfig -securemode\n" + own +
+           ":\n\\LAUNCH.COM\nexit\n";
 }
 
 // CTL.BIN: the program, the current directory, standard output's and
@@ -299,11 +299,11 @@ std::vector<std::string> EngineEnvironment(const std::string& home) {
 std::vector<std::string> SandboxArgs(const std::string& bwrap,
                                      const std::vector<std::string>& writable,
                                      const std::string& binary) {
-    std::vector<std::string> a = {bwrap,         "--unshare-all", "--die-with-parent",
-                                  "--ro-bind",   "/usr",          "/usr",
-                                  "--dev",       "/dev",          "--proc",
-                                  "/proc",       "--tmpfs",       "/tmp",
-                                  "--dir",       "/var/tmp"};
+    std::vector<std::string> a = {bwrap,       "--unshare-all", "--die-with-parent",
+                                  "--ro-bind", "/usr",          "/usr",
+                                  "--dev",     "/dev",          "--proc",
+                                  "/proc",     "--tmpfs",       "/tmp",
+                                  "--dir",     "/var/tmp"};
     for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
         struct stat st;
         if (lstat(top, &st) != 0) continue;
@@ -427,8 +427,8 @@ void TrySandbox() {
     std::string bwrap = FindProgram(sandbox);
     if (bwrap.empty()) {
         sandboxState = SandboxState::Fails;
-        sandboxWhy = sandbox.empty() ? "no sandbox is set"
-                                     : "bubblewrap (" + sandbox + ") is not installed";
+        sandboxWhy =
+            sandbox.empty() ? "no sandbox is set" : "bubblewrap (" + sandbox + ") is not installed";
         return;
     }
     std::string truth = access("/usr/bin/true", X_OK) == 0 ? "/usr/bin/true" : "/bin/true";
@@ -442,8 +442,7 @@ void TrySandbox() {
     EndLifeline();
     ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     sandboxState = ok ? SandboxState::Works : SandboxState::Fails;
-    if (!ok)
-        sandboxWhy = bwrap + " cannot make a sandbox here (user namespaces may be turned off)";
+    if (!ok) sandboxWhy = bwrap + " cannot make a sandbox here (user namespaces may be turned off)";
 }
 
 // ---- waiting, stopping, cleaning up ------------------------------------------
@@ -763,8 +762,8 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
         }
         // What the program wrote to its standard output, where it belongs;
         // a stopped program's output too, as far as it got.
-        if (io.out.kind != StdOut::Null && result != DosRun::NoEngine &&
-            result != DosRun::Failed && !DeliverOutput(drive + "/OUT.TXT", io.out, deadline))
+        if (io.out.kind != StdOut::Null && result != DosRun::NoEngine && result != DosRun::Failed &&
+            !DeliverOutput(drive + "/OUT.TXT", io.out, deadline))
             result = DosRun::Stopped;
     }
     if (!std::getenv("TW_DOSBOX_KEEP")) stdfs::remove_all(dir, ec);

@@ -34,8 +34,8 @@ void CatchTerminatingSignals(void (*restore)()) {
     struct sigaction sa = {};
     sa.sa_handler = OnTerminatingSignal;
     sigemptyset(&sa.sa_mask);
-    const int signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM,
-                           SIGUSR1, SIGUSR2,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+    const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
+                           SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
     for (int s : signals) sigaddset(&sa.sa_mask, s); // one handler at a time
     for (int s : signals) {
         struct sigaction old = {};
