@@ -5,7 +5,7 @@
 # the fuzzing need.
 set -euo pipefail
 need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip unzip
-      tmux console-setup-linux binutils dosbox xvfb xdotool x11-apps)
+      tmux console-setup-linux binutils dosbox bubblewrap xvfb xdotool x11-apps)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)
