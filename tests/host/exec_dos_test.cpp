@@ -239,3 +239,31 @@ TEST_F(DosChildTest, TheNextChildRemovesTheDirectoriesOfDeadRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// A child that asks for the free space of a limited drive is told the room
+// the machine tells (in DOSBox's terms: at most 128 sectors of 512 bytes a
+// cluster and 65,535 clusters), and a drive without a limit is not held to
+// one.
+TEST_F(DosChildTest, ADriveIsMountedWithTheRoomItHasLeft) {
+    Put("DOSFREE.COM", "DOSFREE.COM");
+    for (uint64_t room : {uint64_t(0), uint64_t(150000), uint64_t(600000000)}) {
+        host::SetFreeLimit('C', room);
+        DosFreeSpace told{};
+        Int21FreeSpace(3, &told);
+        uint64_t machine =
+            uint64_t(told.sectorsPerCluster) * told.bytesPerSector * told.freeClusters;
+        fs::remove(d + "/FREE.BIN");
+        EXPECT_EQ(Shell("DOSFREE"), 0);
+        std::ifstream in(d + "/FREE.BIN", std::ios::binary);
+        uint16_t w[4] = {};
+        in.read(reinterpret_cast<char*>(w), sizeof w);
+        ASSERT_TRUE(in) << room;
+        uint64_t seen = uint64_t(w[0]) * w[1] * w[2];
+        EXPECT_LE(seen, machine) << room;
+        EXPECT_GT(seen + 512u * w[0], std::min<uint64_t>(machine, 512u * 128 * 65535)) << room;
+    }
+}
+
+} // namespace
