@@ -267,3 +267,22 @@ TEST_F(DosChildTest, ADriveIsMountedWithTheRoomItHasLeft) {
 }
 
 } // namespace
+
+namespace {
+
+// A bubblewrap that cannot make a sandbox (as where user namespaces are
+// off) is found out once; the note on it is given once.
+TEST(DosSandbox, ABubblewrapThatFailsIsNotedOnce) {
+    host::SetDosSandbox("/bin/false");
+    EXPECT_FALSE(host::DosSandboxWorks());
+    std::string note = host::TakeDosSandboxNotice();
+    EXPECT_EQ(note.rfind("DOS programs ran in DOSBox without a sandbox: /bin/false cannot make a "
+                         "sandbox here (user namespaces may be turned off)",
+                         0),
+              0u)
+        << note;
+    EXPECT_EQ(host::TakeDosSandboxNotice(), "");
+    host::SetDosSandbox("bwrap");
+}
+
+} // namespace
