@@ -157,16 +157,20 @@ void MountAndWrite(SandboxTest& t) {
     EXPECT_FALSE(fs::exists(t.outside + "/PWN.TXT"));
 }
 
-// A child that writes past the room: the run ends with a machine error
-// naming the child, the drive and the overdraft.
+// A child that writes past the room: it is stopped while it writes, and
+// the run ends with a machine error naming the child, the drive and the
+// overdraft.
 void PastTheRoom(SandboxTest& t) {
     t.Put("FLOOD.COM", "FLOOD.COM");
     host::SetFreeLimit('C', 100000);
+    std::string error = t.ShellError("FLOOD 2000 BIG.TXT"); // 64,000,000 bytes
+    uint64_t written = fs::file_size(t.HostFile("BIG.TXT"));
+    EXPECT_LT(written, 64000000u) << "stopped before it was done";
+    EXPECT_EQ(error, "FLOOD.COM (C:\\FLOOD.COM) wrote past the room of drive C: by " +
+                         std::to_string(written - 100000) +
+                         " bytes, which DOS would have refused as a full disk; the run ends here, "
+                         "before the installer deletes or writes anything more");
     DosFreeSpace fs{};
-    std::string error = t.ShellError("FLOOD 10 BIG.TXT"); // 320,000 bytes
-    EXPECT_EQ(error, "FLOOD.COM (C:\\FLOOD.COM) wrote past the room of drive C: by 220000 "
-                     "bytes, which DOS would have refused as a full disk; the run ends here, "
-                     "before the installer deletes or writes anything more");
     Int21FreeSpace(3, &fs);
     EXPECT_EQ(fs.freeClusters, 0);
 }

@@ -456,7 +456,11 @@ void StopGroup(pid_t pid) {
 }
 
 // Waits for the child until the deadline; false when it was stopped.
-bool WaitOrStop(pid_t pid, double deadline) {
+// While it runs, a child on a limited drive is looked at every quarter of
+// a second, and stopped at once when it has taken a drive past its room
+// (the caller then ends the run).
+bool WaitOrStop(pid_t pid, double deadline, RoomWatch& watch, bool watchRoom) {
+    double nextLook = Now() + 0.25;
     for (;;) {
         pid_t r = waitpid(pid, nullptr, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) {
@@ -464,6 +468,13 @@ bool WaitOrStop(pid_t pid, double deadline) {
             return true;
         }
         if (Now() >= deadline) break;
+        if (watchRoom && Now() >= nextLook) {
+            if (watch.Overdrawn()) {
+                StopGroup(pid);
+                return true;
+            }
+            nextLook = Now() + 0.25;
+        }
         timespec nap = {0, 2000000};
         nanosleep(&nap, nullptr);
     }
@@ -732,7 +743,9 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
     DosRun result = DosRun::NoEngine;
     if (pid > 0) {
         runningGroup = pid;
-        bool inTime = WaitOrStop(pid, deadline);
+        bool limited = false;
+        for (char d = 'A'; d <= 'Y'; ++d) limited = limited || DriveLimited(d);
+        bool inTime = WaitOrStop(pid, deadline, watch, limited);
         runningGroup = -1;
         EndLifeline();
         // What it wrote on the drives, and whether that was more than the

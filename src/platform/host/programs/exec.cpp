@@ -179,6 +179,13 @@ RoomWatch::RoomWatch() : usage(LimitedDriveUsage()) {
     for (char d = 'A'; d <= 'Z'; ++d) over[d - 'A'] = DriveOverdraft(d);
 }
 
+bool RoomWatch::Overdrawn() {
+    ChargeDriveGrowth(usage);
+    for (char d = 'A'; d <= 'Z'; ++d)
+        if (DriveOverdraft(d) > over[d - 'A']) return true;
+    return false;
+}
+
 void RoomWatch::Check(const std::string& dosPath) {
     ChargeDriveGrowth(usage);
     for (char d = 'A'; d <= 'Z'; ++d) {

@@ -30,6 +30,8 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
 struct RoomWatch {
     RoomWatch();
     void Check(const std::string& dosPath);
+    // Charges what was written so far; whether a drive went past its room.
+    bool Overdrawn();
     DriveUsage usage;
     int64_t over[26];
 };
