@@ -41,6 +41,8 @@ class DosChildSignals : public DriveTest {
         std::string drive = "C=" + C();
         pid_t pid = fork();
         if (pid == 0) {
+            // As from a terminal's shell, whatever this test inherited.
+            for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
             setenv("TMPDIR", tmp.c_str(), 1);
             execl(tw.c_str(), tw.c_str(), "--drive", drive.c_str(), "--start", "C:\\TW", "--keys",
                   " AGREE{Enter}{Esc}C:\\TW{F10}", "--dos-time-limit", limit.c_str(),
