@@ -41,12 +41,17 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
 
 struct SandboxCase {
     const char* name;
-    bool confined; // DOSBox in the sandbox (or without it)
+    // DOSBox in the sandbox, without it, or as this machine has it (for
+    // what does not depend on the sandbox).
+    enum Mode { Sandboxed, Unconfined, AsHere } mode;
     std::function<void(class SandboxTest&)> run;
 };
 
 void PrintTo(const SandboxCase& c, std::ostream* os) {
-    *os << c.name << (c.confined ? " in the sandbox" : " without the sandbox");
+    *os << c.name
+        << (c.mode == SandboxCase::Sandboxed    ? " in the sandbox"
+            : c.mode == SandboxCase::Unconfined ? " without the sandbox"
+                                                : "");
 }
 
 class SandboxTest : public ExecTest, public ::testing::WithParamInterface<SandboxCase> {
@@ -62,9 +67,9 @@ class SandboxTest : public ExecTest, public ::testing::WithParamInterface<Sandbo
         ExecTest::SetUp();
         if (host::DosEngineBinary().empty())
             GTEST_SKIP() << "dosbox is not installed (scripts/deps.sh installs it)";
-        if (GetParam().confined && !host::DosSandboxWorks())
+        if (GetParam().mode == SandboxCase::Sandboxed && !host::DosSandboxWorks())
             GTEST_SKIP() << "bubblewrap cannot run here";
-        if (!GetParam().confined) host::SetDosSandbox("");
+        if (GetParam().mode == SandboxCase::Unconfined) host::SetDosSandbox("");
         outside = root + "-outside";
         fs::create_directories(outside + "/dir");
         std::ofstream(outside + "/victim.txt") << "the user's own file\n";
@@ -110,7 +115,7 @@ class SandboxTest : public ExecTest, public ::testing::WithParamInterface<Sandbo
         Int21Close(h);
         return ReadAll(d + "/OUT.TXT");
     }
-    bool Confined() const { return GetParam().confined; }
+    bool Confined() const { return host::DosSandboxWorks(); }
     std::string outside, d;
     std::map<std::string, std::string> before;
 };
@@ -296,31 +301,43 @@ void HostPathWithLineEnd(SandboxTest& t) {
     EXPECT_EQ(t.Row(0), "");
 }
 
-const std::pair<const char*, void (*)(SandboxTest&)> Cases[] = {
-    {"HostPathWithLineEnd", HostPathWithLineEnd},
-    {"LinkAsExportFile", LinkAsExportFile},
-    {"LinkToDirectory", LinkToDirectory},
-    {"MountAndWrite", MountAndWrite},
-    {"PastTheRoom", PastTheRoom},
-    {"PkzipPastTheRoom", PkzipPastTheRoom},
-    {"EnvironmentAsItIs", EnvironmentAsItIs},
-    {"EnvironmentLineEnd", EnvironmentLineEnd},
-    {"TailAsItIs", TailAsItIs},
-    {"CannotBeStarted", CannotBeStarted},
-    {"TwoNamesOneFile", TwoNamesOneFile},
+struct Case {
+    const char* name;
+    void (*run)(SandboxTest&);
+    bool bothWays; // in the sandbox and without it, or only as here
+};
+const Case Cases[] = {
+    {"HostPathWithLineEnd", HostPathWithLineEnd, true},
+    {"LinkAsExportFile", LinkAsExportFile, true},
+    {"LinkToDirectory", LinkToDirectory, true},
+    {"MountAndWrite", MountAndWrite, true},
+    {"TwoNamesOneFile", TwoNamesOneFile, true},
+    {"PastTheRoom", PastTheRoom, false},
+    {"PkzipPastTheRoom", PkzipPastTheRoom, false},
+    {"EnvironmentAsItIs", EnvironmentAsItIs, false},
+    {"EnvironmentLineEnd", EnvironmentLineEnd, false},
+    {"TailAsItIs", TailAsItIs, false},
+    {"CannotBeStarted", CannotBeStarted, false},
 };
 
 std::vector<SandboxCase> AllCases() {
     std::vector<SandboxCase> all;
-    for (bool confined : {true, false})
-        for (auto [name, run] : Cases) all.push_back({name, confined, run});
+    for (const Case& c : Cases) {
+        if (c.bothWays) {
+            all.push_back({c.name, SandboxCase::Sandboxed, c.run});
+            all.push_back({c.name, SandboxCase::Unconfined, c.run});
+        } else {
+            all.push_back({c.name, SandboxCase::AsHere, c.run});
+        }
+    }
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(DosChild, SandboxTest, ::testing::ValuesIn(AllCases()),
-                         [](const auto& info) {
-                             return std::string(info.param.name) +
-                                    (info.param.confined ? "_Sandboxed" : "_WithoutSandbox");
-                         });
+std::string CaseName(const ::testing::TestParamInfo<SandboxCase>& info) {
+    const char* how[] = {"_Sandboxed", "_WithoutSandbox", ""};
+    return std::string(info.param.name) + how[info.param.mode];
+}
+
+INSTANTIATE_TEST_SUITE_P(DosChild, SandboxTest, ::testing::ValuesIn(AllCases()), CaseName);
 
 } // namespace

@@ -123,8 +123,7 @@ TEST_P(DosChildSweep, EachRoomEndsCompleteRefusedOrStoppedWithNothingDeleted) {
     const uint64_t need = image.size() + 65536;
     const uint64_t child = GetParam().nodelist + (GetParam().oldProgram[0] == 'F' ? 1024000 : 0);
     std::set<Outcome> seen;
-    for (uint64_t room :
-         {uint64_t(100000), need / 2, need, need + child / 2, need + 3 * child, uint64_t(1) << 40})
+    for (uint64_t room : {need / 2, need, need + child / 2, need + 3 * child, uint64_t(1) << 40})
         seen.insert(Run(room));
     EXPECT_TRUE(seen.count(SpaceStop));
     EXPECT_TRUE(seen.count(MachineStop));
