@@ -20,6 +20,7 @@ for p in TW.EXE TWUTIL.EXE; do
     fi
 done
 mkdir -p "$out"
+out="$(cd "$out" && pwd)" # the kits are zipped from a directory of their own
 # Everything carries one date, so that two builds give the same archives.
 stamp=199210152300
 

@@ -16,6 +16,21 @@
 # RUNS (default 5) and DOSBOX_RUNS (default 3), the runs per median;
 # CYCLES (default 20000), DOSBox's fixed cycle count; BIG_MB (default 300).
 set -euo pipefail
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+for arg in "$@"; do
+    case "$arg" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -*)
+        echo "bench.sh: unknown option $arg" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
 
 cd "$(dirname "$0")/.."
 BUILD=$(realpath "${1:-B}")

@@ -1,53 +1,112 @@
 #!/usr/bin/env bash
 # Builds the installer and runs it in this terminal on a demo release.
-#   scripts/demo.sh [--fresh] [tw-150 machine options...]
-# The demo drive C: is B/demo/drive; the release, TW-150.EXE and its signed
-# archive TW-150.ZIP, is put into C:\DL afresh for every run, and the
-# installer starts there. A second run into the same directory is an
-# upgrade: the installed TW.EXE (a DOS program of the demo, run in DOSBox)
-# exports the configuration, which goes into OLD-CFG.ZIP. --fresh wipes
-# the drive first. Options behind it go to tw-150 (--mono, or --keys for a
-# run without the terminal). TW_BUILD names another build directory than B.
-# Afterwards it says what happened and where the files are.
+#   scripts/demo.sh [--fresh] [--no-build] [tw-150 options...]
+# The demo drive C: is BUILD/demo/drive; the release, TW-150.EXE and its
+# signed archive TW-150.ZIP, is put into C:\DL afresh for every run, and the
+# installer starts there. C:\DL\TARNWICK.INS remembers C:\TW as the
+# installation directory, so the directory page offers it. A second run
+# into the same directory is an upgrade: the installed TW.EXE (a DOS program
+# of the demo, run in DOSBox) exports the configuration, which goes into
+# OLD-CFG.ZIP.
+#   --fresh     wipe the demo drive first
+#   --no-build  run the programs already built (no build, no packages)
+#   --help      this text
+# Options behind these go to tw-150 (tw-150 --help lists them): --mono, or
+# --keys SCRIPT for a run without the terminal. TW_BUILD names another build
+# directory than B, TW_DEMO another demo directory than BUILD/demo.
+# Afterwards it says what happened, read from the exit code and the files:
+# a fresh installation or an upgrade and where its files went, a cancel, a
+# fatal stop with its message. The exit code is tw-150's (2 here: wrong usage).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${TW_BUILD:-B}"
 
-fresh=0
-if [ "${1:-}" = "--fresh" ]; then fresh=1; shift; fi
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+usage_error() {
+    echo "demo.sh: $1" >&2
+    usage >&2
+    exit 2
+}
 
-scripts/deps.sh --build-only
-# zip for the release archive, dosbox for the DOS programs of an upgrade.
-missing=()
-command -v zip >/dev/null || missing+=(zip)
-command -v dosbox >/dev/null || missing+=(dosbox)
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        export DEBIAN_FRONTEND=noninteractive
-        if ! apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
-            apt-get update -qq >/dev/null
-            apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fresh=0 nobuild=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --fresh) fresh=1 ;;
+    --no-build) nobuild=1 ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    *) break ;;
+    esac
+    shift
+done
+
+# check_options TW150 ARGS...: every option in ARGS is one that tw-150's
+# --help lists; the value of one that takes a value is skipped.
+check_options() {
+    local tw="$1" help name valued
+    shift
+    help=$("$tw" --help) || return 0
+    valued=" $(sed -n 's/^  \(--[a-z][a-z0-9-]*\) [A-Z].*/\1/p' <<<"$help" | tr '\n' ' ') "
+    while [ $# -gt 0 ]; do
+        case "$1" in
+        --) return 0 ;;
+        --*=*) name="${1%%=*}" ;;
+        -*) name="$1" ;;
+        *) usage_error "unexpected argument \"$1\" (tw-150 takes only options here)" ;;
+        esac
+        if ! grep -qE -- "(^|[ ,])$name([ ,]|\$)" <<<"$help"; then
+            usage_error "unknown option $1 (neither demo.sh's nor tw-150's)"
         fi
-    elif [[ " ${missing[*]} " == *" zip "* ]]; then
-        echo "Please install the Debian package zip:  sudo apt-get install zip" >&2
-        exit 1
-    else
-        echo "Without dosbox an upgrade cannot run the old TW.EXE:  sudo apt-get install dosbox" >&2
+        [[ "$1" != *=* && "$valued" == *" $name "* ]] && shift
+        shift
+    done
+}
+[ -x "$build/tw-150" ] && check_options "$build/tw-150" "$@"
+
+if [ "$nobuild" = 0 ]; then
+    scripts/deps.sh --build-only
+    # dosbox for the DOS programs of an upgrade.
+    if ! command -v dosbox >/dev/null; then
+        if [ "$(id -u)" -eq 0 ]; then
+            export DEBIAN_FRONTEND=noninteractive
+            if ! apt-get install -y -qq --no-install-recommends dosbox >/dev/null 2>&1; then
+                apt-get update -qq >/dev/null
+                apt-get install -y -qq --no-install-recommends dosbox >/dev/null
+            fi
+        else
+            echo "Without dosbox an upgrade cannot run the old TW.EXE:  sudo apt-get install dosbox" >&2
+        fi
     fi
+fi
+# zip for the release archive.
+if ! command -v zip >/dev/null; then
+    echo "Please install the Debian package zip:  sudo apt-get install zip" >&2
+    exit 1
 fi
 
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
-log="$build/demo-build.log"
-echo "Building tw-150 and the demo release (log: $log) ..."
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-    cmake --build "$build" -j "$(nproc)" --target tw-150 mkrelease signzip demo-programs; } \
-    >"$log" 2>&1; then
-    echo "The build failed; the whole build log is in $log" >&2
-    exit 1
+if [ "$nobuild" = 0 ]; then
+    log="$build/demo-build.log"
+    echo "Building tw-150 and the demo release (log: $log) ..."
+    if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        cmake --build "$build" -j "$(nproc)" --target tw-150 mkrelease signzip demo-programs; } \
+        >"$log" 2>&1; then
+        echo "The build failed; the whole build log is in $log" >&2
+        exit 1
+    fi
 fi
+for f in tw-150 mkrelease signzip demo-programs/TW.EXE; do
+    [ -e "$build/$f" ] || { echo "demo.sh: $build/$f is missing: build first (or leave out --no-build)" >&2; exit 1; }
+done
+check_options "$build/tw-150" "$@"
 
-demo="$build/demo"
+demo="${TW_DEMO:-$build/demo}"
+mkdir -p "$demo"
+demo="$(cd "$demo" && pwd)"
 drive="$demo/drive"
 [ "$fresh" = 1 ] && rm -rf "$drive"
 rm -rf "$demo/release" "$demo/build"
@@ -60,62 +119,91 @@ demo/make-release.sh "$demo/release" "$build/demo-programs" >/dev/null
 rm -f "$drive/DL/TW-150.EXE" "$drive/DL/TW-150.ZIP"
 cp "$demo/build/TW-150.EXE" "$demo/build/TW-150.ZIP" "$drive/DL/"
 
-# The final screen tells what happened (a --screen of the caller's own
-# comes later and wins; then the files alone tell).
-final="$demo/final-screen.txt"
-rm -f "$final"
-status=0
-"$build/tw-150" --drive "C=$drive" --start 'C:\DL' --screen "$final" "$@" || status=$?
-
-# Where the installation went: the second line of the remembered
-# directories, a DOS path on the demo drive, found on the host without
-# regard to case.
-echo
-installed=""
-ins="$drive/DL/TARNWICK.INS"
-if [ -f "$ins" ]; then
-    target=$(sed -n 2p "$ins" | tr -d '\r')
-    if [[ "$target" =~ ^[Cc]:(.*)$ ]]; then
-        installed="$drive"
-        IFS='\' read -r -a parts <<<"${BASH_REMATCH[1]#\\}"
-        for part in "${parts[@]}"; do
-            [ -n "$part" ] || continue
-            match=$(find "$installed" -maxdepth 1 -mindepth 1 -type d -iname "$part" | head -1)
-            if [ -z "$match" ]; then
-                installed=""
-                break
-            fi
-            installed="$match"
-        done
-    fi
+# The installer offers the installation directory that TARNWICK.INS in its
+# start directory remembers: C:\TW, unless an earlier run remembered another.
+ins=$(find "$drive/DL" -maxdepth 1 -type f -iname TARNWICK.INS | head -1)
+if [ -z "$ins" ] || [ -z "$(sed -n 2p "$ins" | tr -d '\r')" ]; then
+    release_dir='C:\DL'
+    [ -n "$ins" ] && [ -n "$(head -c1 "$ins")" ] && release_dir=$(sed -n 1p "$ins" | tr -d '\r')
+    printf '%s\r\n%s\r\n' "$release_dir" 'C:\TW' >"${ins:-$drive/DL/TARNWICK.INS}"
 fi
-screen=""
-[ -f "$final" ] && screen=$(cat "$final")
-has_tw() { [ -n "$installed" ] && find "$installed" -maxdepth 1 -iname TW.EXE | grep -q .; }
-if [ "$status" = 200 ]; then
-    echo "The installation stopped with an error (exit code 200): see the message above."
-    has_tw && echo "The installation directory is $installed"
-elif [[ "$screen" == *"Tarnwick installation cancelled."* ]]; then
-    echo "Cancelled: nothing was installed; the demo drive C: is $drive"
-elif [[ "$screen" == *"Upgrade to 1.50 is complete."* ]]; then
-    echo "Upgraded: the files of 1.50 are in $installed"
-    backup=$(find "$installed" -maxdepth 1 -iname OLD-CFG.ZIP | head -1)
-    if [ -n "$backup" ]; then
-        if command -v unzip >/dev/null; then
+
+# The console output (the cancel line, a fatal message, an upgrade's
+# completion line) is copied to a file: the caller's own --console, when
+# there is one, wins, and is read instead.
+console="$demo/console.txt"
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+    case "${args[i]}" in
+    --) break ;;
+    --console) [ $((i + 1)) -lt ${#args[@]} ] && console="${args[i + 1]}" ;;
+    --console=*) console="${args[i]#--console=}" ;;
+    esac
+done
+rm -f "$console"
+
+# Every TW.EXE on the drive with its change time: afterwards the ones that
+# changed or are new show where the installer wrote the release.
+tw_files() { find "$drive" -type f -iname TW.EXE -printf '%C@ %h\n' | sort; }
+before=$(tw_files)
+status=0
+"$build/tw-150" --drive "C=$drive" --start 'C:\DL' --console "$demo/console.txt" "$@" || status=$?
+after=$(tw_files)
+
+echo
+written=$(comm -13 <(echo "$before") <(echo "$after") | cut -d' ' -f2- | head -1)
+text=""
+[ -f "$console" ] && text=$(tr -d '\r' <"$console")
+# dos_path HOSTDIR: the DOS name of a directory on the demo drive.
+dos_path() {
+    local rel="${1#"$drive"}"
+    rel="${rel#/}"
+    echo "C:\\${rel//\//\\}"
+}
+where() { echo "$(dos_path "$1") ($1)"; }
+
+case "$status" in
+0)
+    if [[ "$text" == *"Tarnwick installation cancelled."* ]]; then
+        echo "Cancelled: nothing was installed (exit code 0); the demo drive C: is $drive"
+    elif [ -z "$written" ]; then
+        echo "Nothing was installed (exit code 0); the demo drive C: is $drive"
+    elif [[ "$text" == *"Upgrade to 1.50 is complete."* ]]; then
+        echo "Upgraded: the files of 1.50 are in $(where "$written")"
+        backup=$(find "$written" -maxdepth 1 -iname OLD-CFG.ZIP | head -1)
+        if [ -n "$backup" ]; then
             echo "The old configuration is saved in $backup:"
-            unzip -Z1 "$backup" | sed 's/^/    /'
+            if command -v unzip >/dev/null; then unzip -Z1 "$backup" | sed 's/^/    /'; fi
         else
-            echo "The old configuration is saved in $backup"
+            echo "No OLD-CFG.ZIP was made (the old configuration could not be exported)."
         fi
     else
-        echo "No OLD-CFG.ZIP was made (the old configuration could not be exported)."
+        echo "Installed afresh: the files are in $(where "$written")"
+        if [ "$written" = "$drive/DL" ]; then
+            echo "That is the release directory: the installer removed its own TW-150.EXE there" \
+                "(the demo puts it back on its next run)."
+        fi
+        echo "(drive C: of the demo is $drive; run scripts/demo.sh again for an upgrade)"
     fi
-elif [[ "$screen" == *"keys: {T:00}{W:00}{Enter:00}"* ]] && has_tw; then
-    echo "Installed: the files are in $installed"
-    echo "(drive C: of the demo is $drive; run scripts/demo.sh again for an upgrade)"
-elif has_tw; then
-    echo "The installer ended with exit code $status; the installation directory is $installed"
-else
-    echo "Nothing was installed (exit code $status); the demo drive C: is $drive"
-fi
+    ;;
+200)
+    message=$(grep -v '^[[:space:]]*$' <<<"$text" | tail -1 || true)
+    echo "The installer stopped (exit code 200): ${message:-see the message above}"
+    if [ -n "$written" ]; then
+        echo "It had written files in $(where "$written")"
+    else
+        echo "Nothing was installed; the demo drive C: is $drive"
+    fi
+    ;;
+2) echo "tw-150 could not run (exit code 2): see its message above." ;;
+3)
+    echo "tw-150 stopped the run (exit code 3): the key script was used up, or the installer" \
+        "asked what the options do not answer."
+    [ -n "$written" ] && echo "Files were written in $(where "$written")"
+    ;;
+*)
+    echo "tw-150 ended with exit code $status."
+    [ -n "$written" ] && echo "Files were written in $(where "$written")"
+    ;;
+esac
 exit "$status"

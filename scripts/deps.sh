@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+#   scripts/deps.sh [--build-only | --sanitize]
 # As root it runs apt-get; otherwise it names what to install. --build-only:
 # what the build alone needs; --sanitize: also what the sanitizer build and
 # the fuzzing need.
 set -euo pipefail
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+for arg in "$@"; do
+    case "$arg" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    --build-only | --sanitize) ;;
+    -*)
+        echo "deps.sh: unknown option $arg" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
 need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip unzip
-      tmux console-setup-linux binutils dosbox bubblewrap xvfb xdotool x11-apps)
+      tmux console-data binutils dosbox bubblewrap xvfb xdotool x11-apps)
+# The FreeDOS tests: QEMU, and FAT disk images made and read with dosfstools
+# and mtools.
+[ "${1:-}" = "--build-only" ] || need+=(qemu-system-x86 mtools dosfstools)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)
+# The install test checks the Debian package with lintian.
+[ "${1:-}" = "--build-only" ] || need+=(lintian)
 # The sanitizer build and the fuzz harnesses (scripts/test.sh --sanitize,
 # scripts/fuzz.sh) also need clang 14, its runtimes and llvm-symbolizer.
 [ "${1:-}" = "--sanitize" ] && need+=(clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14)

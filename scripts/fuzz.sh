@@ -9,14 +9,21 @@
 # with exit code 1 and leaves the input in B-asan/fuzz/artifacts/NAME/.
 # Extra libFuzzer options can be given in FUZZ_OPTIONS (-only_ascii=1, ...).
 set -euo pipefail
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
 cd "$(dirname "$0")/.."
 names=(release remembered archive keyscript dospath shell)
 name=${1:-all}
 seconds=${2:-60}
 case "$name" in
 -h | --help)
-    sed -n '2,11s/^# \{0,1\}//p' "$0"
+    usage
     exit 0
+    ;;
+-*)
+    echo "fuzz.sh: unknown option $name" >&2
+    usage >&2
+    exit 2
     ;;
 all) ;;
 *)

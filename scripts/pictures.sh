@@ -3,9 +3,24 @@
 # installer itself: tw-150 runs the demo release headless with a key script
 # for each page and writes the screen as the VGA shows it (--picture).
 #   scripts/pictures.sh [OUTDIR]
-# TW_BUILD names another build directory than B. Needs zip and the VGA
-# console fonts (Debian's console-setup-linux; scripts/deps.sh).
+# TW_BUILD names another build directory than B. Needs zip and the PC's
+# 8 x 16 font (Debian's console-data; scripts/deps.sh).
 set -euo pipefail
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+for arg in "$@"; do
+    case "$arg" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -*)
+        echo "pictures.sh: unknown option $arg" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
 cd "$(dirname "$0")/.."
 build="${TW_BUILD:-B}"
 out="${1:-docs/pictures}"

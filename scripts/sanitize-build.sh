@@ -3,7 +3,23 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer in B-asan (TW_SANITIZE,
 # TW_FUZZ; no DOS program). Used by scripts/test.sh --sanitize and
 # scripts/fuzz.sh; "fuzz" as $1 builds the harnesses only.
+#   scripts/sanitize-build.sh [fuzz]
 set -euo pipefail
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+for arg in "$@"; do
+    case "$arg" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -*)
+        echo "sanitize-build.sh: unknown option $arg" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8

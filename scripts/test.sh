@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (build directory B, the default
 # build type).
+#   scripts/test.sh [--sanitize | --ci]
 #   --sanitize  also builds the host programs, the tests and the fuzz
 #               harnesses with clang 14, AddressSanitizer and
 #               UndefinedBehaviorSanitizer in B-asan (no DOS program, so no
@@ -10,6 +11,8 @@
 #               building with warnings as errors; then --sanitize and a fuzz
 #               smoke of 10 seconds per harness (scripts/fuzz.sh).
 set -euo pipefail
+# The comment at the top, as the usage.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
 cd "$(dirname "$0")/.."
 ci=0 sanitize=0
 for arg in "$@"; do
@@ -17,11 +20,12 @@ for arg in "$@"; do
     --ci) ci=1 sanitize=1 ;;
     --sanitize) sanitize=1 ;;
     -h | --help)
-        sed -n '2,11s/^# \{0,1\}//p' "$0"
+        usage
         exit 0
         ;;
     *)
-        echo "test.sh: unknown option $arg (see --help)" >&2
+        echo "test.sh: unknown option $arg" >&2
+        usage >&2
         exit 2
         ;;
     esac

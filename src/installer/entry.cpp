@@ -9,17 +9,35 @@
 #include "release/verify.h"
 #include "screen/cells.h"
 
-// Every invariant of the payload header: entry 1 right behind the header, no
-// negative size, each entry right behind the one before, the last one ending
-// at the total size, which is the size of the file.
+// Every invariant of the payload header: entry 1 right behind the header,
+// each entry under its own name, no negative size, each entry right behind
+// the one before, the last one ending at the total size, which is the size
+// of the file.
 bool HeaderValid() {
     int32_t end = FirstEntryOffset;
     for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
+        const ReleaseName& want = ReleaseNames[i - 1];
+        uint16_t at = HeaderOffset + 1 + HeaderNamesField + HeaderNameFieldLength * (i - 1);
+        if (HeaderByte(at) != want.len) return false;
+        for (uint8_t n = 0; n < sizeof want.text; ++n)
+            if (HeaderByte(at + 1 + n) != static_cast<uint8_t>(want.text[n])) return false;
         int32_t size = EntrySize(i);
         if (EntryOffset(i) != end || size < 0 || size > MaxLong - end) return false;
         end += size;
     }
     return end == HeaderTotalSize() && end == ReleaseImageSize;
+}
+
+// The executable part is an MZ program ("MZ" or "ZM") whose header declares
+// the 32,000 bytes of the executable part, as mkrelease makes it: pages of
+// 512 bytes, the last one holding the bytes given (0: all of it).
+bool ExecutablePartValid() {
+    uint16_t magic = static_cast<uint16_t>(HeaderLong(1));
+    if (magic != ('M' | 'Z' << 8) && magic != ('Z' | 'M' << 8)) return false;
+    uint32_t words = static_cast<uint32_t>(HeaderLong(3)); // bytes 2-5
+    uint32_t last = words & 0xFFFF, pages = words >> 16;
+    uint32_t declared = pages * 512 - (last ? 512 - last % 512 : 0);
+    return declared == static_cast<uint32_t>(ExecutablePartSize);
 }
 
 // Helpers of the start-up, so that their buffers are not kept on the stack
@@ -55,7 +73,9 @@ void InstallerMain() {
     if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
         FatalStop("Release file empty");
     UnscrambleHeader();
-    if (!HeaderValid() || !PayloadVerified()) FatalStop("Release file invalid");
+    // The payload itself is checked while the title page waits.
+    if (!ExecutablePartValid() || !HeaderValid() || !RecordVerified())
+        FatalStop("Release file invalid");
     SpaceCheck(false);
     ProgressTotal = ReleaseImageSize;
     ProgressRemaining = ReleaseImageSize - EntryOffset(1);

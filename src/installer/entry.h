@@ -6,3 +6,6 @@
 // The unscrambled header in the header buffer describes a valid release of
 // ReleaseImageSize bytes.
 bool HeaderValid();
+// The executable part in the header buffer is an MZ program that declares
+// the whole executable part.
+bool ExecutablePartValid();

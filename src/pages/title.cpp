@@ -2,8 +2,11 @@
 // prompt on the bottom row and the splash panel, up for one key.
 #include "pages/title.h"
 
+#include "platform/bios.h"
 #include "platform/kit.h"
 #include "release/consts.h"
+#include "release/run.h"
+#include "release/verify.h"
 #include "screen/cells.h"
 #include "screen/keys.h"
 #include "screen/text.h"
@@ -125,6 +128,12 @@ static uint8_t RandomColour() {
     return static_cast<uint8_t>(RandomSeed >> 16 & 15);
 }
 
+// A key waiting in the BIOS keyboard ring, seen there without a call to the
+// BIOS: a look between two pieces of other work, never a wait for a key.
+static bool KeyInRing() {
+    return BdaPeek16(BdaKeyHead) != BdaPeek16(BdaKeyTail);
+}
+
 void TitleScreen() {
     RandomSeed = 0;
     ClearWindow();
@@ -143,6 +152,22 @@ void TitleScreen() {
     WriteAt(prompt, 24, 0, AttrInverse);
     FlushKeys();
     SplashPanel();
+    // The page is up: the payload is checked while it waits, a piece at a
+    // time. A key pressed meanwhile is dropped at once and ends the wait as
+    // soon as the check is through; nothing else is drawn before that.
+    bool pressed = false;
+    while (PayloadCheckPending()) {
+        if (!PayloadCheckPiece()) {
+            ClearWindow();
+            ShowCursor();
+            FatalStop("Release file invalid");
+        }
+        if (KeyInRing()) {
+            FlushKeys();
+            pressed = true;
+        }
+    }
+    if (pressed) return;
     while (!KeyWaiting()) {
     }
     FlushKeys();

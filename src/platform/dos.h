@@ -104,5 +104,7 @@ uint8_t FarBufferGet(uint16_t index);
 void FarBufferSet(uint16_t index, uint8_t value);
 // The four bytes from index on as a little-endian number.
 uint32_t FarBufferGetLong(uint16_t index);
+// count bytes from index on copied into the near buffer out.
+void FarBufferCopy(uint16_t index, void* out, uint16_t count);
 // 3Fh straight into the buffer from index on: bytes read or negated error.
 int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count);

@@ -1,18 +1,27 @@
 // The verification record: what mkrelease writes into the zero fill between
 // the executable part and the payload header, and what the installer checks
-// the payload against at start-up. Shared by the installer and the tools.
+// the image against at start-up. Shared by the installer and the tools.
 //
-// All numbers are CRC-32 values (platform/crc32.h), little-endian:
+// All numbers are little-endian; the checks are CRC-32 values
+// (platform/crc32.h):
 //
 //   Rel  Length   Field
 //     0       8   the signature "TW-CRC32"
 //     8       4   CRC-32 of the 403 plain header bytes
 //    12  19 x 4   CRC-32 of each entry's plain bytes, entry 1 first
 //    88       4   CRC-32 of the 88 record bytes before it
+//    92       4   the record's length, 104
+//    96       4   CRC-32 of the executable part before the key block
+//                 (file offsets 0 to 31,487)
+//   100       4   CRC-32 of the 100 record bytes before it
 //
-// An image without a record has zeros there, as in the whole fill; the
-// installer tells one by its signature bytes, which are then all zero, and
-// does not check it. Any other record must hold in every field.
+// The first 92 bytes are the whole record of the images made before the
+// executable part was covered: their length field and everything behind it
+// are zero, and they are checked as far as they reach.
+//
+// An image without a record has zeros in the whole fill, and is not
+// checked. Any other fill must hold a record that is right in every field,
+// with zeros behind it up to the payload header.
 #pragma once
 #include <cstdint>
 
@@ -32,5 +41,13 @@ constexpr uint32_t RecordSignatureLow = SignatureLong(0), RecordSignatureHigh = 
 constexpr uint16_t RecordHeaderCrcField = 8;
 constexpr uint16_t RecordEntryCrcField = 12;
 constexpr uint16_t RecordCheckField = RecordEntryCrcField + 4 * ReleaseEntryCount; // 88
-constexpr uint16_t RecordLength = RecordCheckField + 4;                            // 92
+constexpr uint16_t RecordFirstLength = RecordCheckField + 4;                       // 92
+constexpr uint16_t RecordLengthField = RecordFirstLength;                          // 92
+constexpr uint16_t RecordProgramCrcField = RecordLengthField + 4;                  // 96
+constexpr uint16_t RecordFullCheckField = RecordProgramCrcField + 4;               // 100
+constexpr uint16_t RecordLength = RecordFullCheckField + 4;                        // 104
+// The part of the file that the program's CRC-32 covers: everything in
+// front of the key block. The key bytes that are used are covered through
+// the header and the entries that they unscramble.
+constexpr int32_t ProgramCrcLength = KeyBlockStart; // 31,488
 static_assert(RecordOffset + RecordLength <= HeaderOffset);

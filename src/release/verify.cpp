@@ -1,63 +1,118 @@
-// The payload checked against the verification record before anything is
-// drawn or written.
+// The release image checked against its verification record: the record
+// itself, the header and the executable part at once, the payload in pieces.
 #include "release/verify.h"
 
 #include "platform/crc32.h"
+#include "platform/dos.h"
 #include "release/image.h"
 #include "release/record.h"
 #include "release/run.h"
 
-// The chunk buffer is free at start-up: the CRC table takes its first
-// kilobyte, and the payload is read into the rest.
+// The chunk buffer is free until the check is done: the CRC table takes its
+// first kilobyte, and the bytes are read or copied into the rest.
 static uint32_t* const CrcTable = reinterpret_cast<uint32_t*>(ChunkBuffer);
 static uint8_t* const Piece = ChunkBuffer + 4 * Crc32TableLength;
 enum : uint16_t { PieceSize = sizeof ChunkBuffer - 4 * Crc32TableLength }; // 15,360
 
-// Header buffer elements of the record's fields: the file offset plus one.
-enum : uint16_t { RecordIndex = RecordOffset + 1 };
+// Header buffer elements: the file offset plus one.
+enum : uint16_t {
+    RecordIndex = RecordOffset + 1,
+    FillEndIndex = HeaderOffset + 1, // the first element behind the fill
+};
+static_assert(RecordLength % 4 == 0 && RecordFirstLength % 4 == 0 &&
+              (HeaderOffset - RecordOffset) % 4 == 0);
 
 static uint32_t RecordField(uint16_t field) {
     return static_cast<uint32_t>(HeaderLong(RecordIndex + field));
 }
 
-// CRC-32 of n header buffer elements from element k on (n at most PieceSize).
+// CRC-32 of n header buffer elements from element k on.
 static uint32_t HeaderBufferCrc(uint16_t k, uint16_t n) {
-    for (uint16_t m = 0; m < n; ++m) Piece[m] = HeaderByte(k + m);
-    return Crc32Update(CrcTable, Crc32Start, Piece, n, 0) ^ Crc32FinalXor;
-}
-
-// CRC-32 of entry i's plain bytes, read on from the file's position. False
-// when the file ends early.
-static bool EntryCrc(uint8_t i, uint32_t& crc) {
-    uint8_t key = HeaderByte(EntryKeyOffset(i) + 1);
-    crc = Crc32Start;
-    for (int32_t left = EntrySize(i); left > 0;) {
-        uint16_t n = left > PieceSize ? uint16_t(PieceSize) : static_cast<uint16_t>(left);
-        if (DosRead(ReleaseHandle, n, Piece) != n) return false;
-        crc = Crc32Update(CrcTable, crc, Piece, n, key);
-        left -= n;
+    uint32_t crc = Crc32Start;
+    while (n > 0) {
+        uint16_t m = n > PieceSize ? uint16_t(PieceSize) : n;
+        FarBufferCopy(k, Piece, m);
+        crc = Crc32Update(CrcTable, crc, Piece, m, 0);
+        k += m;
+        n -= m;
     }
-    crc ^= Crc32FinalXor;
-    return true;
+    return crc ^ Crc32FinalXor;
 }
 
-bool PayloadVerified() {
-    // No signature, no record: the fill of an image made without one is
-    // zero. A signature that is there must be whole.
-    uint32_t low = RecordField(0), high = RecordField(4);
-    if ((low | high) == 0) return true;
-    if (low != RecordSignatureLow || high != RecordSignatureHigh) return false;
+// How much of the fill is in use: the bytes from its start up to its last
+// byte that is not zero, rounded up to whole longs; 0 for a zero fill.
+static uint16_t FillUsed() {
+    uint16_t k = FillEndIndex;
+    while (k > RecordIndex && HeaderLong(k - 4) == 0) k -= 4;
+    return k - RecordIndex;
+}
+
+// The payload check: the entry read next (1-19, 0 when nothing is
+// pending), its bytes not yet read and the CRC of those read.
+static uint8_t CheckEntry;
+static int32_t CheckLeft;
+static uint32_t CheckCrc;
+
+bool RecordVerified() {
+    CheckEntry = 0;
+    uint16_t used = FillUsed();
+    if (used == 0) return true; // no record: not checked
+    // A record of the first form ends at its own check; its length field is
+    // zero, as the fill was.
+    uint32_t length = RecordField(RecordLengthField);
+    if (length == 0)
+        length = RecordFirstLength;
+    else if (length != RecordLength)
+        return false;
+    if (used > length) return false;
+    if (RecordField(0) != RecordSignatureLow || RecordField(4) != RecordSignatureHigh) return false;
     Crc32MakeTable(CrcTable);
     if (HeaderBufferCrc(RecordIndex, RecordCheckField) != RecordField(RecordCheckField))
+        return false;
+    if (length == RecordLength &&
+        (HeaderBufferCrc(RecordIndex, RecordFullCheckField) != RecordField(RecordFullCheckField) ||
+         HeaderBufferCrc(1, ProgramCrcLength) != RecordField(RecordProgramCrcField)))
         return false;
     if (HeaderBufferCrc(HeaderOffset + 1, HeaderLength) != RecordField(RecordHeaderCrcField))
         return false;
     // The entries lie back to back from the first one on: one pass.
     DosSeek(ReleaseHandle, FirstEntryOffset);
-    for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
-        uint32_t crc;
-        if (!EntryCrc(i, crc) || crc != RecordField(RecordEntryCrcField + 4 * (i - 1)))
+    CheckEntry = 1;
+    CheckLeft = EntrySize(1);
+    CheckCrc = Crc32Start;
+    return true;
+}
+
+bool PayloadCheckPending() {
+    return CheckEntry != 0;
+}
+
+bool PayloadCheckPiece() {
+    if (CheckEntry == 0) return true;
+    if (CheckLeft > 0) {
+        uint16_t n = CheckLeft > PieceSize ? uint16_t(PieceSize) : static_cast<uint16_t>(CheckLeft);
+        if (DosRead(ReleaseHandle, n, Piece) != n) {
+            CheckEntry = 0;
             return false;
+        }
+        CheckCrc =
+            Crc32Update(CrcTable, CheckCrc, Piece, n, HeaderByte(EntryKeyOffset(CheckEntry) + 1));
+        CheckLeft -= n;
+    }
+    // The entry is through: compare, and go on to the next one that has bytes
+    // to read (empty ones are compared on the way).
+    while (CheckLeft <= 0) {
+        if ((CheckCrc ^ Crc32FinalXor) != RecordField(RecordEntryCrcField + 4 * (CheckEntry - 1))) {
+            CheckEntry = 0;
+            return false;
+        }
+        if (CheckEntry == ReleaseEntryCount) {
+            CheckEntry = 0;
+            return true;
+        }
+        ++CheckEntry;
+        CheckLeft = EntrySize(CheckEntry);
+        CheckCrc = Crc32Start;
     }
     return true;
 }

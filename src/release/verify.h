@@ -1,7 +1,18 @@
-// The check of the payload against the verification record (release/record.h).
+// The release image checked against its verification record
+// (release/record.h): the record, the header and the executable part at
+// start-up, the payload piece by piece while the title page waits.
 #pragma once
 
-// With the header unscrambled and valid: true when the image has no record,
-// or when the record, the plain header and the plain bytes of every entry,
-// read once from ReleaseHandle, all agree with it. Uses the chunk buffer.
-bool PayloadVerified();
+// With the header unscrambled and valid: false when the fill holds anything
+// but zeros or a whole record with zeros behind it, or when the record, the
+// plain header or the executable part disagree with it. When there is a
+// record, its check of the payload is then pending. Uses the chunk buffer,
+// which stays the check's until nothing is pending.
+bool RecordVerified();
+// True while payload bytes are left to check against the record.
+bool PayloadCheckPending();
+// Reads the next piece of the payload (at most 15,360 bytes) from
+// ReleaseHandle and checks each entry that it completes; nothing else may
+// move the handle while a check is pending. False when the payload disagrees
+// with the record or ends early; true, doing nothing, when nothing is pending.
+bool PayloadCheckPiece();

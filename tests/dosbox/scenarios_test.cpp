@@ -18,6 +18,7 @@
 #include "dosbox/dosbox_env.h"
 #include "platform/host/console/keyscript.h"
 #include "release/consts.h"
+#include "release/record.h"
 #include "support/run.h"
 
 namespace fs = std::filesystem;
@@ -209,17 +210,65 @@ TEST_F(DosboxScenario, TheDefaultBuildPutsTheDosProgramInFrontOfTheRelease) {
 }
 
 TEST_F(DosboxScenario, AParameterIsRefusedBeforeAnythingIsDrawn) {
+    // One character, and others: the tail is read from its first character
+    // on (DOS puts a blank in front of it), to its last.
     Release();
-    Outcome out = Run("", "/X");
-    ExpectSameOutcome(out);
-    EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 0, 0, 28), "No parameters are applicable");
-    EXPECT_EQ(out.dos.waits, 0);
+    for (const char* tail : {"X", "/X", "install now", "a b c d e f g h i j k l m n o p q r s t"}) {
+        SCOPED_TRACE(tail);
+        Outcome out = Run("", tail);
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 200);
+        EXPECT_EQ(Text(out.dos.cells, 0, 0, 28), "No parameters are applicable");
+        EXPECT_EQ(out.dos.waits, 0);
+    }
 }
 
-TEST_F(DosboxScenario, AChangedPayloadIsRefusedBeforeAnythingIsDrawn) {
+TEST_F(DosboxScenario, ADamagedRecordOrProgramPartIsRefusedBeforeAnythingIsDrawn) {
+    const std::string image = ReadFile(releases / "TW-150.EXE");
+    const size_t cancelled = image.find("installation cancelled");
+    ASSERT_LT(cancelled, size_t(KeyBlockStart));
+    struct Case {
+        const char* what;
+        std::string image;
+    } cases[] = {
+        // The signature zeroed, and a byte of TW01.150 flipped: the record is
+        // still there in the rest of the fill.
+        {"the signature zeroed, a payload byte flipped",
+         [&] {
+             std::string b = image;
+             std::fill(b.begin() + RecordOffset, b.begin() + RecordOffset + 8, '\0');
+             b[b.size() - 2000] ^= 0x01;
+             return b;
+         }()},
+        // A byte of the DOS program's own text, and one behind the program.
+        {"a byte of the program flipped",
+         [&] {
+             std::string b = image;
+             b[cancelled] ^= 0x20;
+             return b;
+         }()},
+        {"a byte of the executable part behind the program flipped",
+         [&] {
+             std::string b = image;
+             b[KeyBlockStart - 1] ^= 0x01;
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Both("DL/TW-150.EXE", c.image);
+        Outcome out = Run("");
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 200);
+        EXPECT_EQ(Text(out.dos.cells, 0, 0, 21), "Release file invalid ");
+        EXPECT_EQ(out.dos.waits, 0);
+    }
+}
+
+TEST_F(DosboxScenario, AChangedPayloadIsRefusedWhileTheTitlePageIsUp) {
     // A byte of TW01.150 (the big entry, read in several pieces), and the
-    // last byte of the file, each against the verification record.
+    // last byte of the file, each against the verification record: the
+    // title page is drawn first, and the check ends it on a cleared screen.
     const std::string image = ReadFile(releases / "TW-150.EXE");
     for (size_t from_end : {size_t(2000), size_t(1)}) {
         SCOPED_TRACE(from_end);
@@ -230,7 +279,10 @@ TEST_F(DosboxScenario, AChangedPayloadIsRefusedBeforeAnythingIsDrawn) {
         ExpectSameOutcome(out);
         EXPECT_EQ(out.dos.exitCode, 200);
         EXPECT_EQ(Text(out.dos.cells, 0, 0, 21), "Release file invalid ");
+        EXPECT_EQ(Text(out.dos.cells, 1, 0, 80), std::string(80, ' '));
+        EXPECT_FALSE(out.dos.cursorHidden);
         EXPECT_EQ(out.dos.waits, 0);
+        EXPECT_EQ(Tree(c).size(), 2u) << "DL and DL\\TW-150.EXE alone";
     }
 }
 

@@ -106,6 +106,11 @@ TEST_F(MkreleaseTest, BuildsTheImageLayoutFromNamesOfAnyCase) {
                   zcrc(files[i - 1].data(), files[i - 1].size()))
             << i;
     EXPECT_EQ(field(RecordCheckField), zcrc(&image[RecordOffset], RecordCheckField));
+    EXPECT_EQ(field(RecordLengthField), 104u);
+    EXPECT_EQ(field(RecordProgramCrcField), zcrc(image.data(), 31488));
+    EXPECT_EQ(field(RecordFullCheckField), zcrc(&image[RecordOffset], 100));
+    for (int32_t f = RecordOffset + RecordLength; f < HeaderOffset; ++f)
+        ASSERT_EQ(image[f], 0) << "fill byte at " << f;
 
     // The listing: each entry with its size, offset and CRC-32.
     Ran listed = List(Image());
@@ -356,6 +361,15 @@ TEST_F(MkreleaseTest, ListRefusesImagesThatBreakTheFormat) {
     Ran listed = List(Image());
     EXPECT_EQ(listed.code, 0) << listed.output;
     EXPECT_NE(listed.output.find("no verification record"), std::string::npos) << listed.output;
+
+    // The record's first form, as earlier versions wrote it: valid, and said so.
+    Bytes first = good;
+    std::fill(first.begin() + RecordOffset + RecordFirstLength,
+              first.begin() + RecordOffset + RecordLength, 0);
+    WriteFile(Image(), first);
+    listed = List(Image());
+    EXPECT_EQ(listed.code, 0) << listed.output;
+    EXPECT_NE(listed.output.find("its first form, 92 bytes"), std::string::npos) << listed.output;
 
     Ran missing = List(dir + "/nowhere.exe");
     EXPECT_EQ(missing.code, 1);

@@ -18,6 +18,16 @@ class StartupTest : public DriveTest {
         ASSERT_TRUE(relimage::MakePrefix(relimage::DefaultStub(), rng, prefix, nullptr));
         image = relimage::Assemble(prefix, header, files);
     }
+    // mkrelease --list's verdict on an image: 0 valid, 1 invalid.
+    int Listed(const Bytes& b) {
+        WriteFile(dir + "/listed.exe", b);
+        return Shell(Mkrelease() + " --list " + Quote(dir + "/listed.exe") + " >/dev/null 2>&1");
+    }
+    // Drive C: as before a run: the installer's own file alone.
+    void CleanUp() {
+        for (const std::string& name : Names())
+            if (name != "TW-150.EXE") fs::remove_all(C() + "/" + name);
+    }
     // The image with its header changed, the files laid out as before.
     Bytes WithHeader(void (*change)(relimage::Header&)) const {
         relimage::Header h = header;
@@ -91,10 +101,132 @@ TEST_F(StartupTest, EveryHeaderInvariantIsChecked) {
              h.sizes[0] = 0x7FFFFFFF, h.offsets[1] = int32_t(46402u + 0x7FFFFFFFu);
          })},
     };
+    // With the verification record and without one: the record holds the
+    // CRC-32 values of each wrong header, so only the header checks tell.
+    for (const Case& c : cases)
+        for (bool record : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (record ? "" : ", no record"));
+            Bytes b = c.image;
+            if (!record) std::fill(b.begin() + RecordOffset, b.begin() + HeaderOffset, 0);
+            PutImage(b);
+            ExpectStop(Tw150({}), "Release file invalid");
+            EXPECT_EQ(Listed(b), 1);
+        }
+}
+
+// What the installer checks of the executable part and the header beyond
+// their sizes and offsets, with the record and without it, as mkrelease
+// --list does: an MZ header that declares the executable part, the names.
+TEST_F(StartupTest, TheExecutablePartAndTheNamesAreCheckedAsMkreleaseListChecksThem) {
+    auto bytes = [&](Bytes b, std::initializer_list<std::pair<size_t, uint8_t>> set) {
+        for (auto [at, v] : set) b[at] = v;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes image;
+        bool valid;
+    } cases[] = {
+        {"no MZ program", bytes(image, {{0, 'X'}}), false},
+        {"ZM in place of MZ", bytes(image, {{0, 'Z'}, {1, 'M'}}), true},
+        {"the MZ header declaring 31,999 bytes", bytes(image, {{2, 0xFF}, {3, 0}}), false},
+        {"the MZ header declaring 32,000 bytes otherwise", bytes(image, {{2, 0x00}, {3, 0x03}}),
+         true},
+        {"a name changed", WithHeader([](relimage::Header& h) { h.names[6] = "TW05.151"; }), false},
+        {"a name in lower case", WithHeader([](relimage::Header& h) { h.names[0] = "tw.exe"; }),
+         false},
+    };
+    for (const Case& c : cases)
+        for (bool record : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (record ? "" : ", no record"));
+            // The record made anew for the changed bytes, or none.
+            Bytes b =
+                relimage::Assemble(Bytes(c.image.begin(), c.image.begin() + HeaderOffset),
+                                   relimage::DecodeHeader(relimage::PlainHeader(c.image)), files);
+            if (!record) std::fill(b.begin() + RecordOffset, b.begin() + HeaderOffset, 0);
+            PutImage(b);
+            EXPECT_EQ(Listed(b), c.valid ? 0 : 1);
+            if (c.valid) {
+                EXPECT_EQ(Tw150({}).exitCode, 0);
+                CleanUp();
+            } else {
+                ExpectStop(Tw150({}), "Release file invalid");
+            }
+        }
+}
+
+// The verification record on tw-150 and mkrelease --list alike: it is absent
+// only when the whole fill is zero; anything else must be a record that is
+// right in every field, or the image is invalid. A record of the first form
+// (92 bytes, as the images made before the executable part was covered)
+// counts as far as it reaches.
+TEST_F(StartupTest, TheRecordDecidesAlikeOnTheInstallerAndMkreleaseList) {
+    auto zero = [](Bytes b, size_t from, size_t n) {
+        std::fill(b.begin() + from, b.begin() + from + n, 0);
+        return b;
+    };
+    auto flip = [](Bytes b, size_t at) {
+        b[at] ^= 0x01;
+        return b;
+    };
+    const size_t payload = FirstEntryOffset + 10; // byte 10 of TW.EXE
+    // The first form: the 104-byte record without its last 12 bytes is byte
+    // for byte what mkrelease wrote before.
+    const Bytes first =
+        zero(image, RecordOffset + RecordFirstLength, RecordLength - RecordFirstLength);
+    const Bytes bare = zero(image, RecordOffset, HeaderOffset - RecordOffset);
+    enum Outcome { Invalid, InvalidOnTheTitlePage, Installs, InstallsFlipped };
+    struct Case {
+        const char* what;
+        Bytes image;
+        Outcome outcome;
+    } cases[] = {
+        {"the signature zeroed, a payload byte flipped",
+         flip(zero(image, RecordOffset, 8), payload), Invalid},
+        {"the 117 bytes from 31,891 to 32,007 zeroed", zero(image, 31891, 117), Invalid},
+        {"the record's own check zeroed", zero(image, RecordOffset + RecordFullCheckField, 4),
+         Invalid},
+        {"the check of its first 88 bytes zeroed", zero(image, RecordOffset + RecordCheckField, 4),
+         Invalid},
+        {"the record's length changed", flip(image, RecordOffset + RecordLengthField), Invalid},
+        {"a byte of the program part flipped", flip(image, 5000), Invalid},
+        {"the last byte before the key block flipped", flip(image, ProgramCrcLength - 1), Invalid},
+        {"the program part's CRC in the record zeroed",
+         zero(image, RecordOffset + RecordProgramCrcField, 4), Invalid},
+        {"a fill byte behind the record", flip(image, 40000), Invalid},
+        {"a payload byte flipped", flip(image, payload), InvalidOnTheTitlePage},
+        {"the last byte flipped", flip(image, image.size() - 1), InvalidOnTheTitlePage},
+        {"the first form", first, Installs},
+        {"the first form, a payload byte flipped", flip(first, payload), InvalidOnTheTitlePage},
+        {"the first form, its signature zeroed", zero(first, RecordOffset, 8), Invalid},
+        {"the first form, a byte of the program part flipped", flip(first, 5000), Installs},
+        {"the first form, a fill byte behind it", flip(first, RecordOffset + RecordFirstLength),
+         Invalid},
+        {"an all-zero fill", bare, Installs},
+        {"an all-zero fill, a payload byte flipped", flip(bare, payload), InstallsFlipped},
+        {"an all-zero fill but its last byte", flip(bare, HeaderOffset - 1), Invalid},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PutImage(c.image);
-        ExpectStop(Tw150({}), "Release file invalid");
+        TwRun run = Tw150({});
+        bool valid = c.outcome == Installs || c.outcome == InstallsFlipped;
+        EXPECT_EQ(Listed(c.image), valid ? 0 : 1);
+        if (!valid) {
+            ExpectStop(run, "Release file invalid");
+            // Before anything is drawn, or once the title page is up.
+            EXPECT_EQ(run.console.find("*INSTALLATION*") != std::string::npos,
+                      c.outcome == InvalidOnTheTitlePage)
+                << run.console;
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        Bytes tw = files[0];
+        if (c.outcome == InstallsFlipped) tw[10] ^= 0x01;
+        EXPECT_EQ(ReadBytes(C() + "/TW.EXE"), tw);
+        for (int i = 2; i <= ReleaseEntryCount; ++i)
+            EXPECT_EQ(ReadBytes(C() + "/" + relimage::NameOf(i)), files[i - 1]) << i;
+        CleanUp();
     }
 }
 

@@ -88,12 +88,15 @@ TEST_F(PictureRun, PictureWhenTakesTheScreenAtTheMomentItShowsTheText) {
     EXPECT_NE(alone.err.find("--picture-when goes with --picture"), std::string::npos);
 }
 
+// Found out before the run starts: no screen is dumped, nothing installed.
 TEST_F(PictureRun, APictureThatCannotBeWrittenEndsWithTwo) {
     TwRun run = Tw150({"--keys", "", "--picture", dir + "/none/p.png"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("--picture: cannot write the picture " + dir + "/none/p.png"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("--picture: cannot write " + dir + "/none/p.png: No such file or directory"),
+        std::string::npos)
         << run.err;
+    EXPECT_FALSE(run.screen.valid);
 }
 
 } // namespace

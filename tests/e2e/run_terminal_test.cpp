@@ -54,7 +54,7 @@ TEST_F(TerminalRun, AFreshInstallationTypedPageByPage) {
                         "the\n"),
               std::string::npos)
         << pane;
-    std::string colours = tmux.Pane(true);
+    std::string colours = tmux.Pane(true, true); // the notes below push the top off
     // The filled gauge, black on light grey, and the frame in cyan.
     EXPECT_NE(colours.find("\x1b[30m\x1b[47m■"), std::string::npos) << colours;
     EXPECT_NE(colours.find("\x1b[36m┌SOFTWARE INSTALLATION"), std::string::npos) << colours;
@@ -64,6 +64,41 @@ TEST_F(TerminalRun, AFreshInstallationTypedPageByPage) {
     }
     EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_NE(pane.find("tw-150: Tarnwick is a DOS program; on Linux it runs in DOSBox:"),
+              std::string::npos)
+        << pane;
+}
+
+// After an upgrade the screen names the start command TW; the runner says
+// how to run it on Linux, where the installation directory is.
+TEST_F(TerminalRun, AfterAnUpgradeTheRunnerSaysHowToRunTarnwickOnLinux) {
+    TwRun fresh = RunTw150({"--drive", "C=" + C(), "--start", "C:\\DL", "--agree", "--install-dir",
+                            "C:\\TW", "--no-test"});
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+    // The old TW exports its configuration: a host program stands in.
+    twrel::WriteProgram(C() + "/TW/TW.EXE", "#!/bin/sh\necho configuration > TARNWICK.AUT\n");
+    std::string command = "env LANG=C.UTF-8 TZ=UTC " TW_BUILD_DIR "/tw-150 --drive C=" + C() +
+                          " --start C:\\\\DL; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    ASSERT_EQ(tmux.Start(command, 200, 30), 0);
+    ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << Pane();
+    tmux("send-keys -t tw x");
+    ASSERT_TRUE(tmux.WaitFor("SOFTWARE LICENSE AGREEMENT")) << Pane();
+    tmux("send-keys -t tw agree Enter");
+    ASSERT_TRUE(tmux.WaitFor("DIRECTORY CONTAINING RELEASE \"ZIP\" FILE")) << Pane();
+    tmux("send-keys -t tw Escape");
+    ASSERT_TRUE(tmux.WaitFor("DIRECTORY TO INSTALL TARNWICK")) << Pane();
+    tmux("send-keys -t tw F10"); // the field holds C:\TW from the first run
+    EXPECT_EQ(FirstLineWhenWritten(dir + "/exit.txt"), "exit=0") << Pane();
+    std::string pane = tmux.Pane(false, true);
+    EXPECT_NE(pane.find("Upgrade to 1.50 is complete.  Type \"TW\" to run Tarnwick."),
+              std::string::npos)
+        << pane;
+    EXPECT_NE(pane.find("\ntw-150: Tarnwick is a DOS program; on Linux it runs in DOSBox:\n"
+                        "tw-150:   dosbox -c 'mount c " +
+                        C() + "' -c c: -c 'cd \\TW' -c TW\n"),
+              std::string::npos)
+        << pane;
+    EXPECT_EQ(ReadFile(C() + "/TW/TARNWICK.AUT"), "configuration\n");
 }
 
 } // namespace

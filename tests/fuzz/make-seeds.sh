@@ -32,6 +32,9 @@ b = img[:]; b[31488 + 403 + 5] ^= 0x01; put("entry-key-flipped", b)
 b = img[:]; b[46000 + 251] ^= 0x01; put("size-flipped", b)
 b = img[:]; b[32000:32064] = bytes(range(1, 65)); put("fill-not-zero", b)
 put("short", img[:64])
+b = img[:]; b[32000:32008] = bytes(8); b[46403 + 5] ^= 0x40; put("signature-zeroed", b)
+b = img[:]; b[32092:32104] = bytes(12); put("record-first-form", b)
+b = img[:]; b[5000] ^= 0x01; put("program-byte-flipped", b)
 PY
 
 # remembered: TARNWICK.INS as the installer writes it, and as it should not be.

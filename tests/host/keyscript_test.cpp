@@ -39,6 +39,8 @@ TEST(KeyScript, ParsesKeysIntoTheWordsAKeyboardGives) {
         {"a\r\nb\n", {0x1E61, 0x3062}}, // line ends of a script file
         {"é½", {0x0082, 0x00AB}},       // code page 437 beyond ASCII, typed with Alt
         {"{#1C0D}{#e0}", {0x1C0D, 0x00E0}},
+        {"{Del*3}{F10*1}", {0x5300, 0x5300, 0x5300, 0x4400}}, // a key repeated
+        {"{x:00*2}{#4400*2}", {0x0078, 0x0078, 0x4400, 0x4400}},
     };
     for (const Case& c : cases) {
         std::vector<ScriptKey> keys;
@@ -58,8 +60,9 @@ TEST(KeyScript, MarksTheKeysOfAheadGroups) {
 }
 
 TEST(KeyScript, RefusesWhatIsNoKey) {
-    const char* bad[] = {"{Nope}",   "ab{Enter",  "{Ctrl+1}",       "{#12345}", "{#xy}",
-                         "{Ahead}a", "a{/Ahead}", "{Ahead}{Ahead}", "a\tb",     "€"};
+    const char* bad[] = {"{Nope}",   "ab{Enter",   "{Ctrl+1}",       "{#12345}", "{#xy}",
+                         "{Ahead}a", "a{/Ahead}",  "{Ahead}{Ahead}", "a\tb",     "€",
+                         "{Del*0}",  "{Del*1000}", "{Del*}",         "{*3}",     "{Ahead*2}"};
     for (const char* script : bad) {
         std::vector<ScriptKey> keys;
         std::string error;

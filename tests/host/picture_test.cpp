@@ -8,6 +8,7 @@
 
 #include "platform/bios.h"
 #include "platform/host/console/picture.h"
+#include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/exec.h"
 #include "support/files.h"
@@ -79,6 +80,90 @@ TEST_F(PictureTest, OnlyLineDrawingCharactersFillTheNinthColumn) {
     }
     // A frame's horizontal runs on through the ninth column.
     EXPECT_EQ(Colours(p, 2 + 0xCD / 80, 0xCD % 80, 8, 8), (std::set<uint32_t>{Black, Cyan}));
+}
+
+// The lines of the box-drawing characters, as Unicode names them: up, down,
+// left and right, each S(ingle), D(ouble) or - (none).
+struct BoxLines {
+    char16_t cp;
+    const char* lines;
+};
+constexpr BoxLines BoxDrawing[] = {
+    {u'│', "SS--"}, // LIGHT VERTICAL
+    {u'┤', "SSS-"}, // LIGHT VERTICAL AND LEFT
+    {u'╡', "SSD-"}, // VERTICAL SINGLE AND LEFT DOUBLE
+    {u'╢', "DDS-"}, // VERTICAL DOUBLE AND LEFT SINGLE
+    {u'╖', "-DS-"}, // DOWN DOUBLE AND LEFT SINGLE
+    {u'╕', "-SD-"}, // DOWN SINGLE AND LEFT DOUBLE
+    {u'╣', "DDD-"}, // DOUBLE VERTICAL AND LEFT
+    {u'║', "DD--"}, // DOUBLE VERTICAL
+    {u'╗', "-DD-"}, // DOUBLE DOWN AND LEFT
+    {u'╝', "D-D-"}, // DOUBLE UP AND LEFT
+    {u'╜', "D-S-"}, // UP DOUBLE AND LEFT SINGLE
+    {u'╛', "S-D-"}, // UP SINGLE AND LEFT DOUBLE
+    {u'┐', "-SS-"}, // LIGHT DOWN AND LEFT
+    {u'└', "S--S"}, // LIGHT UP AND RIGHT
+    {u'┴', "S-SS"}, // LIGHT UP AND HORIZONTAL
+    {u'┬', "-SSS"}, // LIGHT DOWN AND HORIZONTAL
+    {u'├', "SS-S"}, // LIGHT VERTICAL AND RIGHT
+    {u'─', "--SS"}, // LIGHT HORIZONTAL
+    {u'┼', "SSSS"}, // LIGHT VERTICAL AND HORIZONTAL
+    {u'╞', "SS-D"}, // VERTICAL SINGLE AND RIGHT DOUBLE
+    {u'╟', "DD-S"}, // VERTICAL DOUBLE AND RIGHT SINGLE
+    {u'╚', "D--D"}, // DOUBLE UP AND RIGHT
+    {u'╔', "-D-D"}, // DOUBLE DOWN AND RIGHT
+    {u'╩', "D-DD"}, // DOUBLE UP AND HORIZONTAL
+    {u'╦', "-DDD"}, // DOUBLE DOWN AND HORIZONTAL
+    {u'╠', "DD-D"}, // DOUBLE VERTICAL AND RIGHT
+    {u'═', "--DD"}, // DOUBLE HORIZONTAL
+    {u'╬', "DDDD"}, // DOUBLE VERTICAL AND HORIZONTAL
+    {u'╧', "S-DD"}, // UP SINGLE AND HORIZONTAL DOUBLE
+    {u'╨', "D-SS"}, // UP DOUBLE AND HORIZONTAL SINGLE
+    {u'╤', "-SDD"}, // DOWN SINGLE AND HORIZONTAL DOUBLE
+    {u'╥', "-DSS"}, // DOWN DOUBLE AND HORIZONTAL SINGLE
+    {u'╙', "D--S"}, // UP DOUBLE AND RIGHT SINGLE
+    {u'╘', "S--D"}, // UP SINGLE AND RIGHT DOUBLE
+    {u'╒', "-S-D"}, // DOWN SINGLE AND RIGHT DOUBLE
+    {u'╓', "-D-S"}, // DOWN DOUBLE AND RIGHT SINGLE
+    {u'╫', "DDSS"}, // VERTICAL DOUBLE AND HORIZONTAL SINGLE
+    {u'╪', "SSDD"}, // VERTICAL SINGLE AND HORIZONTAL DOUBLE
+    {u'┘', "S-S-"}, // LIGHT UP AND LEFT
+    {u'┌', "-S-S"}, // LIGHT DOWN AND RIGHT
+};
+
+// Each of B3h-DAh drawn has the lines its Unicode character names: where a
+// line leaves the cell (top row, bottom row, first column, ninth column),
+// one run of dots for a single line, two for a double one, none for none.
+TEST_F(PictureTest, BoxDrawingCharactersHaveTheLinesUnicodeNames) {
+    host::ResetMachine(false);
+    BiosSetCursorShape(0x20, 0);
+    for (int b = 0xB3; b <= 0xDA; ++b) Put(1, b - 0xB3, static_cast<uint8_t>(b), 0x07);
+    twtest::Picture p = Take();
+    for (int b = 0xB3; b <= 0xDA; ++b) {
+        char16_t cp = host::Cp437ToUnicode(static_cast<uint8_t>(b));
+        const BoxLines* want = nullptr;
+        for (const BoxLines& l : BoxDrawing)
+            if (l.cp == cp) want = &l;
+        ASSERT_NE(want, nullptr) << "byte " << b << " is no box-drawing character";
+        // Runs of lit dots along the edge where a line leaves the cell.
+        auto runs = [&](bool vertical, int at) {
+            int n = 0;
+            bool was = false;
+            for (int i = 0; i < (vertical ? 16 : 9); ++i) {
+                bool lit =
+                    (vertical ? Dot(p, 1, b - 0xB3, at, i) : Dot(p, 1, b - 0xB3, i, at)) == Grey;
+                n += lit && !was;
+                was = lit;
+            }
+            return n;
+        };
+        int got[4] = {runs(false, 0), runs(false, 15), runs(true, 0), runs(true, 8)};
+        const char* side[4] = {"up", "down", "left", "right"};
+        for (int k = 0; k < 4; ++k) {
+            int expected = want->lines[k] == 'D' ? 2 : want->lines[k] == 'S' ? 1 : 0;
+            EXPECT_EQ(got[k], expected) << "byte " << std::hex << b << " " << side[k];
+        }
+    }
 }
 
 TEST_F(PictureTest, AttributeBitSevenBlinksAsTheBiosLeavesIt) {

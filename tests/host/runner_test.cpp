@@ -2,10 +2,15 @@
 // tail, key scripts, dumps and exit codes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "release/consts.h"
@@ -64,7 +69,19 @@ TEST_F(RunnerTest, MachineErrorsEndWithTwoBeforeTheProgramRuns) {
         {{"--keys", "x", "--free", "C="}, "--free wants LETTER=BYTES"},
         {{"--keys", "x", "--free", "C=2147483648"}, "--free wants LETTER=BYTES"},
         {{"--keys", "x", "--free", "C=99999999999999999999"}, "--free wants LETTER=BYTES"},
-        {{"--keys-file", "/nonexistent/tw-keys"}, "cannot read key file"},
+        {{"--keys-file", "/nonexistent/tw-keys"},
+         "cannot read key file /nonexistent/tw-keys: No such file or directory"},
+        {{"--keys-file", "."}, "cannot read key file .: Is a directory"},
+        {{"--start", "--keys", "x"}, "--start needs a value, and --keys is an option"},
+        {{"--keys", "--screen=s.txt"}, "--keys needs a value, and --screen=s.txt is an option"},
+        {{"--install-dir", "C:\\TW"}, "go with --agree"},
+        {{"--no-test", "--keys", "x"}, "give them or --keys, not both"},
+        {{"--agree", "--keys-file", "/dev/null"}, "give them or --keys, not both"},
+        {{"--agree", "--install-dir", "C:\\" + std::string(54, 'A')},
+         "the directory's field holds 56 characters, not 57"},
+        {{"--agree", "--install-dir", "C:\\\xC3\x89"}, "only printable ASCII"},
+        {{"--agree", "--install-dir", ""}, "--install-dir wants a directory, not an empty field"},
+        {{"--agree", "--install-dir", "  "}, "--install-dir wants a directory"},
         {{"--keys", "{Nope}"}, "unknown key {Nope}"},
         {{"--keys", "x", "--ahead", "{F11}"}, "unknown key {F11}"},
         {{"--keys", "x", "--", std::string(126, 'x')}, "longer than 126"},
@@ -78,6 +95,74 @@ TEST_F(RunnerTest, MachineErrorsEndWithTwoBeforeTheProgramRuns) {
         EXPECT_EQ(r.out, "") << what;
         EXPECT_FALSE(r.screen.valid) << what;
     }
+}
+
+// File arguments that cannot serve are named with the reason before anything
+// runs: no dump is written, nothing installed.
+TEST_F(RunnerTest, FileArgumentsThatCannotServeEndWithTwoAndTheReason) {
+    MakeRelease("TW-150.EXE");
+    fs::create_directories(fs::path(dir) / "sub");
+    Write("plain", "x");
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    Write("locked/keys", "x");
+    chmod((dir + "/locked").c_str(), 0);
+    bool root = geteuid() == 0; // reads and writes what it likes
+    struct Case {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{"--keys-file", "sub"}, "cannot read key file sub: Is a directory"},
+        {{"--keys-file", "none"}, "cannot read key file none: No such file or directory"},
+        {{"--keys-file", "locked/keys"}, "cannot read key file locked/keys: Permission denied"},
+        {{"--drive", "C=plain"}, "--drive C=plain: Not a directory"},
+        {{"--drive", "D=none"}, "--drive D=none: No such file or directory"},
+        {{"--screen", "/no/such/dir/s.txt"},
+         "--screen: cannot write /no/such/dir/s.txt: No such file or directory"},
+        {{"--cells", "sub"}, "--cells: cannot write sub: Is a directory"},
+        {{"--attrs", "plain/a.txt"}, "--attrs: cannot write plain/a.txt: Not a directory"},
+        {{"--picture", "fifo"}, "--picture: cannot write fifo: a FIFO that nothing reads"},
+        {{"--console", "locked/c.txt"}, "--console: cannot write locked/c.txt: Permission denied"},
+        {{"--dosbox", "sub"}, "--dosbox sub: no such program on PATH"},
+        {{"--dosbox", "./sub"}, "--dosbox ./sub: Is a directory"},
+        {{"--dosbox", "./plain"}, "--dosbox ./plain: Permission denied"}, // not executable
+        {{"--dosbox", "/no/dosbox"}, "--dosbox /no/dosbox: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        if (root && c.message.find("Permission denied") != std::string::npos) continue;
+        Args args = c.args;
+        args.insert(args.end(), {"--agree", "--install-dir", "C:\\TW"});
+        if (c.args[0] == "--keys-file") args = {c.args[0], c.args[1]};
+        TwRun r = Run(args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_EQ(r.err, "tw-150: " + c.message + "\n");
+        EXPECT_FALSE(r.screen.valid) << c.message;
+        EXPECT_FALSE(fs::exists(fs::path(dir) / "TW")) << c.message;
+    }
+    chmod((dir + "/locked").c_str(), 0700);
+}
+
+// A key file may be a pipe, read to its end (--keys-file <(...)).
+TEST_F(RunnerTest, AKeyFileMayBeAPipe) {
+    MakeRelease("TW-150.EXE");
+    TwRun r = Run({"--keys-file", "/dev/stdin"}); // /dev/null: no keys
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    std::string fifo = dir + "/keys.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The writer comes once tw-150 reads (at most ten seconds later).
+    std::thread writer([&] {
+        for (int i = 0; i < 1000; ++i, usleep(10000)) {
+            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) continue;
+            EXPECT_EQ(write(fd, "x{Esc}", 6), 6);
+            close(fd);
+            return;
+        }
+        ADD_FAILURE() << "tw-150 never read the FIFO";
+    });
+    r = Run({"--keys-file", fifo});
+    writer.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.console.find("Tarnwick installation cancelled."), std::string::npos) << r.console;
 }
 
 TEST_F(RunnerTest, TheTailBehindTheDashesIsTheProgramsCommandTail) {
@@ -100,6 +185,11 @@ TEST_F(RunnerTest, TheTailBehindTheDashesIsTheProgramsCommandTail) {
         EXPECT_EQ(r.exitCode, 200) << c.tail.size();
         EXPECT_EQ(r.console, std::string(c.line) + "\n") << c.tail.size();
         EXPECT_EQ(r.out, "") << "headless runs are quiet";
+        EXPECT_EQ(r.err.rfind("tw-150: the installer stopped: " + std::string(c.line) +
+                                  " (exit code 200)\n",
+                              0),
+                  0u)
+            << r.err;
         // Only a release file that cannot be opened gets a word from the
         // runner, and that names the host file it tried.
         bool opened = std::string(c.line) == "No parameters are applicable";
@@ -125,6 +215,9 @@ TEST_F(RunnerTest, HelpAndVersionGoToStandardOutputAndEndWithZero) {
 TEST_F(RunnerTest, AReleaseFileThatIsNotThereIsNamedWithTheOptionsThatFixIt) {
     fs::create_directories(fs::path(dir) / "DL");
     Write("DL/TW-150.EXE", "MZ short");
+    fs::create_directories(fs::path(dir) / "D" / "TW-150.EXE");
+    fs::create_directories(fs::path(dir) / "F");
+    ASSERT_EQ(mkfifo((dir + "/F/TW-150.EXE").c_str(), 0600), 0);
     struct Case {
         Args args;
         std::string says;
@@ -137,6 +230,8 @@ TEST_F(RunnerTest, AReleaseFileThatIsNotThereIsNamedWithTheOptionsThatFixIt) {
         {{"--program", ""}, "the running program has no path (--program \"\")"},
         {{"--program", "C:\\NOWHERE\\TW-150.EXE"}, "lies in no host directory"},
         {{"--start", "C:\\DL"}, "the host file " + dir + "/DL/TW-150.EXE of 8 bytes, too short"},
+        {{"--start", "C:\\D"}, dir + "/D/TW-150.EXE, which is a directory, no file"},
+        {{"--start", "C:\\F"}, dir + "/F/TW-150.EXE, which is a FIFO, no file"},
     };
     for (const Case& c : cases) {
         Args args = c.args;

@@ -203,6 +203,38 @@ TEST_F(TerminalSmokeTest, CentresTheScreenInALargerTerminal) {
     EXPECT_EQ(at - (line == std::string::npos ? 0 : line + 1), 10u) << pane;
 }
 
+// At 80 x 24 the screen does not fit: the notice says how to leave, and Esc
+// or Ctrl+C leaves with exit code 2, the terminal as it was before.
+TEST_F(TerminalSmokeTest, ATerminalTooSmallLetsGoOnEscOrCtrlC) {
+    ASSERT_EQ(twrel::BuildRelease(dir + "/files", dir + "/c/TW-150.EXE"), "");
+    for (const char* key : {"Escape", "C-c"}) {
+        SCOPED_TRACE(key);
+        // Each file appears whole, under its name, once it is written.
+        std::string command = "env LANG=C.UTF-8 " TW_BUILD_DIR "/tw-150 --drive C=" + dir +
+                              "/c 2> " + dir + "/err.txt; echo exit=$? > " + dir +
+                              "/exit.new; stty -a > " + dir + "/stty.new; mv " + dir +
+                              "/stty.new " + dir + "/stty.txt; mv " + dir + "/exit.new " + dir +
+                              "/exit.txt; sleep 60";
+        for (const char* f : {"/exit.txt", "/stty.txt", "/err.txt"}) std::remove((dir + f).c_str());
+        ASSERT_EQ(tmux.Start(command, 80, 24), 0);
+        ASSERT_TRUE(tmux.WaitFor("or press Esc or Ctrl+C to leave.")) << Pane();
+        EXPECT_NE(Pane().find("(now 80 x 24)"), std::string::npos) << Pane();
+        EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+        tmux("send-keys -t tw x"); // other keys are dropped
+        tmux(std::string("send-keys -t tw ") + key);
+        EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=2");
+        EXPECT_EQ(twtest::ReadFile(dir + "/err.txt"),
+                  "tw-150: left at a terminal smaller than 80 x 25\n");
+        std::string modes = twtest::ReadFile(dir + "/stty.txt");
+        EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+        EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+        EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+        EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1");
+        EXPECT_EQ(Pane().find("Press any key"), std::string::npos) << "no final screen";
+        tmux.Kill();
+    }
+}
+
 // A terminal that cannot move its cursor would show nothing while the
 // program waits: the runner refuses it before the program starts.
 TEST_F(TerminalSmokeTest, RefusesATerminalThatCannotMoveItsCursor) {

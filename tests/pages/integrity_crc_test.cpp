@@ -2,6 +2,7 @@
 // hexadecimal fields and the tested length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,6 +94,40 @@ TEST(CrcLanes, EachLaneLeavesOutOnlyItsOwnPositions) {
             }
         }
     }
+}
+
+// A known answer: tests/fixtures/signed.zip, a release archive of 20,363
+// bytes signed once by signzip and kept as it is. Its tested length spans two
+// chunks; the four lane values below were read from its signature when it was
+// signed. The installer, signzip and the other tests all take the lane
+// constants from one header, so a changed constant would leave them agreeing
+// with each other: only these numbers tell.
+TEST(CrcLanes, GiveTheKnownValuesOfTheSignedFixture) {
+    const std::string path = std::string(TW_SOURCE_DIR) + "/tests/fixtures/signed.zip";
+    const std::string zip = twtest::ReadFile(path);
+    ASSERT_EQ(zip.size(), 20363u);
+    const int32_t size = static_cast<int32_t>(zip.size());
+    const char* signature = zip.data() + size - SignatureOffsetFromEnd;
+    const int32_t tested = SignatureTestedLength(signature, size);
+    EXPECT_EQ(tested, 20293); // the stored 0x04F4C less 7
+    const uint16_t known[4] = {0xCF03, 0x3C7C, 0x302B, 0xAE20};
+
+    std::vector<uint8_t> data(zip.begin(), zip.begin() + tested);
+    std::vector<uint16_t> plain = InstallerLanes(data);
+    CrcLanes lanes;
+    LanesStart(lanes);
+    for (int32_t done = 0; done < tested; done += IntegrityChunkSize)
+        LanesChunk(lanes, data.data() + done,
+                   static_cast<uint16_t>(std::min<int32_t>(tested - done, IntegrityChunkSize)));
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(plain[k], known[k]) << "lane " << k + 1 << ", one byte at a time";
+        EXPECT_EQ(lanes.value[k], known[k]) << "lane " << k + 1 << ", through the platform's loop";
+    }
+    EXPECT_TRUE(SignatureMatches(signature, lanes));
+    // signzip's own check of the same archive.
+    EXPECT_EQ(twtest::Shell(std::string(TW_BUILD_DIR) + "/signzip --check " + twtest::Quote(path) +
+                            " >/dev/null"),
+              0);
 }
 
 TEST(CrcLanes, StartAtTheirStartValues) {

@@ -4,7 +4,9 @@
 
 #include "page_test.h"
 #include "pages/title.h"
+#include "release/verify.h"
 #include "screen/keys.h"
+#include "support/image.h"
 
 using namespace pagetest;
 
@@ -186,6 +188,97 @@ TEST_F(TitleTest, LaterClearedScreensUseBrightWhiteOnBlackOverTheWholeScreen) {
     ASSERT_EQ(Run(TitleScreen), -1);
     ClearWindow();
     ExpectScreen(Screen::Actual(), Screen::Blank(0x0F));
+}
+
+// The title page over a release with a verification record: the payload is
+// checked while the page waits.
+class TitleCheckTest : public TitleTest {
+  protected:
+    // The image as the program's own file, opened and validated as at
+    // start-up; the payload check is then pending.
+    void Open(const twtest::Bytes& b) {
+        image = b;
+        WriteHostFile("TW-150.EXE", twtest::AsString(image));
+        ReleaseHandle = DosOpen("C:\\TW-150.EXE", DosOpenReadOnly | DosShareDenyNone);
+        ASSERT_GE(ReleaseHandle, 0);
+        ASSERT_EQ(FarBufferRead(ReleaseHandle, 1, HeaderReadLength), HeaderReadLength);
+        UnscrambleHeader();
+        ReleaseImageSize = static_cast<int32_t>(image.size());
+        ASSERT_TRUE(RecordVerified());
+        ASSERT_TRUE(PayloadCheckPending());
+    }
+    void TearDown() override {
+        while (PayloadCheckPending() && PayloadCheckPiece()) {
+        }
+        TitleTest::TearDown();
+    }
+    static twtest::Bytes Release() {
+        relimage::Files files = twtest::SampleFiles();
+        files[2] = twtest::Pattern(3, 100000); // several pieces
+        return relimage::Build(relimage::DefaultStub(), files, 7);
+    }
+    // Where the program's own file is read next (no busy note of its own).
+    int32_t Position() {
+        if (inside) return -1;
+        inside = true;
+        int32_t at = Int21Seek(ReleaseHandle, 0, 1);
+        inside = false;
+        return at;
+    }
+    // The panel is whole once its last line ends in its last character.
+    static bool PanelUp() { return Screen::Actual().Chars(17, 49, 1) == "!"; }
+
+    twtest::Bytes image;
+    bool inside = false;
+};
+
+TEST_F(TitleCheckTest, TheCheckStartsOnceThePageIsUpAndAKeyMeanwhileEndsTheWaitAfterIt) {
+    Open(Release());
+    // Nothing of the payload is read before the page is up; a key pressed
+    // during the check, and one more behind it, are dropped.
+    int busyWhileUp = 0;
+    bool readEarly = false;
+    script.onBusy = [&] {
+        if (inside) return;
+        if (!PanelUp()) {
+            readEarly |= Position() != FirstEntryOffset;
+        } else if (++busyWhileUp == 3) {
+            host::RingPush(0x1E61);
+            host::RingPush(0x1C0D);
+        }
+    };
+    ASSERT_EQ(Run(TitleScreen), -1);
+    EXPECT_FALSE(readEarly);
+    EXPECT_GE(busyWhileUp, 3);
+    EXPECT_EQ(script.waits.size(), 0u) << "the key during the check ends the wait";
+    EXPECT_FALSE(PayloadCheckPending());
+    EXPECT_EQ(Position(), static_cast<int32_t>(image.size())) << "the whole payload was read";
+    EXPECT_TRUE(host::RingContents().empty());
+    EXPECT_TRUE(CursorNow().hidden);
+}
+
+TEST_F(TitleCheckTest, WithoutAKeyThePageWaitsOnceTheCheckIsThrough) {
+    Open(Release());
+    bool pendingAtWait = true;
+    script.onWait = [&](size_t) { pendingAtWait = PayloadCheckPending(); };
+    script.Add({Enter, 'n'});
+    ASSERT_EQ(Run(TitleScreen), -1);
+    ASSERT_EQ(script.waits.size(), 1u);
+    EXPECT_FALSE(pendingAtWait);
+    EXPECT_EQ(script.waits[0].screen.Chars(24, 18, 5), "Press");
+    EXPECT_EQ(ReadKeyCode(), 'n');
+}
+
+TEST_F(TitleCheckTest, AChangedPayloadEndsThePageOnAClearedScreen) {
+    twtest::Bytes b = Release();
+    b[b.size() - 1] ^= 0x01;
+    Open(b);
+    EXPECT_EQ(Run(TitleScreen), 200) << "no key is waited for";
+    EXPECT_TRUE(script.waits.empty());
+    Screen want = Screen::Blank(0x0F);
+    want.Text(0, 0, "Release file invalid", 0x0F);
+    ExpectScreen(Screen::Actual(), want);
+    EXPECT_FALSE(CursorNow().hidden);
 }
 
 } // namespace

@@ -47,6 +47,12 @@ std::string TmuxServer::Pane(bool colours, bool history) const {
     return Run(args, &text) == 0 ? text : "";
 }
 
+std::string TmuxServer::Format(const std::string& format) const {
+    std::string text;
+    Run("display-message -p -t tw " + Quote(format), &text);
+    return text.substr(0, text.find('\n'));
+}
+
 bool TmuxServer::WaitFor(const std::string& text) const {
     for (int i = 0; i < Polls; ++i, Pause())
         if (Pane().find(text) != std::string::npos) return true;

@@ -22,6 +22,8 @@ class TmuxServer {
     // colours, with the escape sequences of its colours and attributes; with
     // history, the lines scrolled off its top too.
     std::string Pane(bool colours = false, bool history = false) const;
+    // A tmux format of the session's pane ("#{alternate_on}"), expanded.
+    std::string Format(const std::string& format) const;
     // Polls the pane for up to twenty seconds; whether the text appeared.
     bool WaitFor(const std::string& text) const;
     // Ends the server and its sessions.

@@ -1,8 +1,10 @@
 // cmake --install of this build into a prefix of the test's own: the three
-// programs run from there, each has a manual page that man renders without
-// a warning, that names every option of the program's --help and whose
-// first example runs as written; cpack makes a Debian package of what it
-// installs.
+// programs run from there, stripped, each has a gzipped manual page that man
+// renders without a warning, that names every option of the program's
+// --help and whose first example runs as written; the README's pictures lie
+// where its links point; cpack makes a Debian package of what it installs,
+// with the copyright file made from LICENSE, and lintian finds nothing in
+// it.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -26,7 +28,7 @@ class Installed : public twtest::TempDirTest {
         prefix = dir + "/prefix";
         std::string log;
         ASSERT_EQ(Shell(Quote(TW_CMAKE_COMMAND) + " --install " + Quote(TW_BUILD_DIR) +
-                            " --prefix " + Quote(prefix),
+                            " --strip --prefix " + Quote(prefix),
                         &log),
                   0)
             << log;
@@ -34,7 +36,13 @@ class Installed : public twtest::TempDirTest {
 
     std::string Bin(const std::string& program) const { return prefix + "/bin/" + program; }
     std::string Page(const std::string& program) const {
-        return prefix + "/share/man/man1/" + program + ".1";
+        return prefix + "/share/man/man1/" + program + ".1.gz";
+    }
+    // The roff source of the installed (gzipped) manual page.
+    std::string PageSource(const std::string& program) const {
+        std::string source;
+        EXPECT_EQ(Shell("gzip -dc " + Quote(Page(program)), &source), 0) << source;
+        return source;
     }
 
     // Runs a command line in the test's directory with the installed
@@ -116,7 +124,7 @@ TEST_F(Installed, ManualPagesNameEveryOptionOfTheProgramsHelp) {
         std::string help, err;
         Run(Quote(Bin(program)) + " --help", &help, &err); // mkrelease: usage on stderr, exit 2
         help += err;
-        std::string page = RoffText(twtest::ReadFile(Page(program)));
+        std::string page = RoffText(PageSource(program));
         ASSERT_NE(page, "");
         std::set<std::string> options;
         std::regex option(R"(--[a-z][a-z0-9-]*)");
@@ -135,7 +143,7 @@ TEST_F(Installed, FirstExampleOfEachManualPageRunsAsWritten) {
     ASSERT_EQ(Shell("ln -s " + Quote(TW_SOURCE_DIR "/demo") + " " + Quote(dir + "/demo")), 0);
     for (std::string program : Programs) {
         SCOPED_TRACE(program);
-        std::string example = FirstExample(twtest::ReadFile(Page(program)));
+        std::string example = FirstExample(PageSource(program));
         ASSERT_NE(example, "");
         example = std::regex_replace(example, std::regex("/tmp/"), dir + "/");
         twtest::WriteFile(dir + "/example.sh", example);
@@ -166,9 +174,14 @@ TEST_F(Installed, CpackMakesADebianPackageOfTheSame) {
     std::string deb = dir + "/deb/tw-150_" TW_VERSION "_*.deb";
     std::string files, depends;
     ASSERT_EQ(Shell("dpkg-deb -c " + deb, &files), 0) << files;
-    std::vector<std::string> wanted = {"./usr/bin/tw-150", "./usr/bin/mkrelease",
-                                       "./usr/bin/signzip"};
-    for (std::string program : Programs) wanted.push_back("./usr/share/man/man1/" + program + ".1");
+    std::vector<std::string> wanted = {
+        "./usr/share/doc/tw-150/README.md", "./usr/share/doc/tw-150/changelog.gz",
+        "./usr/share/doc/tw-150/copyright", "./usr/share/doc/tw-150/docs/pictures/title.png"};
+    for (std::string program : Programs) {
+        wanted.push_back("./usr/bin/" + program);
+        wanted.push_back("./usr/share/man/man1/" + program + ".1.gz");
+        wanted.push_back("./usr/share/bash-completion/completions/" + program);
+    }
 #ifdef TW_DOS_PROGRAM
     wanted.push_back("./usr/share/tw150/TW-150-DOS.EXE");
 #endif
@@ -176,6 +189,57 @@ TEST_F(Installed, CpackMakesADebianPackageOfTheSame) {
     ASSERT_EQ(Shell("dpkg-deb -f " + deb + " Depends", &depends), 0) << depends;
     for (const char* library : {"libncursesw6", "libzip4", "libstdc++6", "libc6"})
         EXPECT_NE(depends.find(library), std::string::npos) << depends;
+    // DOSBox runs the DOS programs, bubblewrap shuts them in, console-data
+    // has the picture's font.
+    std::string recommends;
+    ASSERT_EQ(Shell("dpkg-deb -f " + deb + " Recommends", &recommends), 0) << recommends;
+    EXPECT_EQ(recommends, "dosbox, bubblewrap, console-data\n");
+
+    if (Shell("command -v lintian >/dev/null") != 0)
+        GTEST_SKIP() << "lintian is not installed (scripts/deps.sh installs it)";
+    // Errors and warnings fail (the informational tags do not).
+    std::string report;
+    int code = Shell("lintian --fail-on error,warning " + deb, &report);
+    report = std::regex_replace(report, std::regex(".*root privileges.*\n"), "");
+    EXPECT_EQ(code, 0) << "lintian:\n" << report;
+    EXPECT_EQ(report, "") << "lintian:\n" << report;
+}
+
+TEST_F(Installed, ProgramsAreStrippedAndTheDocumentsComplete) {
+    for (std::string program : Programs) {
+        SCOPED_TRACE(program);
+        std::string sections;
+        ASSERT_EQ(Shell("readelf -S --wide " + Quote(Bin(program)), &sections), 0) << sections;
+        EXPECT_EQ(sections.find(" .symtab "), std::string::npos) << "not stripped";
+        EXPECT_EQ(sections.find(" .debug_"), std::string::npos) << "debugging sections left";
+    }
+    // Every picture the installed README shows lies where its link points.
+    std::string docs = prefix + "/share/doc/tw-150";
+    std::string readme = twtest::ReadFile(docs + "/README.md");
+    std::regex link(R"(\]\(([^)]+\.png)\))");
+    int pictures = 0;
+    for (std::sregex_iterator m(readme.begin(), readme.end(), link), end; m != end; ++m, ++pictures)
+        EXPECT_NE(twtest::ReadFile(docs + "/" + (*m)[1].str()).substr(0, 4), "") << (*m)[1];
+    EXPECT_GE(pictures, 9);
+    // The changelog's latest entry is this version.
+    std::string changelog;
+    ASSERT_EQ(Shell("gzip -dc " + Quote(docs + "/changelog.gz"), &changelog), 0) << changelog;
+    EXPECT_EQ(changelog.rfind("tw-150 (" TW_VERSION ") ", 0), 0u) << changelog;
+    // The copyright file carries LICENSE's copyright line and every line of
+    // its text, indented as the format wants.
+    std::string license = twtest::ReadFile(TW_SOURCE_DIR "/LICENSE");
+    std::string copyright = twtest::ReadFile(docs + "/copyright");
+    std::smatch holder;
+    ASSERT_TRUE(std::regex_search(license, holder, std::regex(R"(Copyright \(c\) ([^\n]+))")));
+    EXPECT_NE(copyright.find("\nCopyright: " + holder[1].str() + "\nLicense: Expat\n"),
+              std::string::npos)
+        << copyright;
+    std::string text = license.substr(license.find("\n\n", holder.position(0)) + 2);
+    for (size_t at = 0, eol; (eol = text.find('\n', at)) != std::string::npos; at = eol + 1) {
+        std::string line = text.substr(at, eol - at);
+        EXPECT_NE(copyright.find("\n " + (line.empty() ? "." : line) + "\n"), std::string::npos)
+            << line;
+    }
 }
 
 } // namespace

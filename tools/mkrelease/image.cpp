@@ -227,13 +227,17 @@ uint32_t Crc32Of(const Bytes& data) {
     return Crc32Of(data.data(), data.size());
 }
 
-Bytes EncodeRecord(const Bytes& plainHeader, const Files& files) {
+Bytes EncodeRecord(const Bytes& plainHeader, const Files& files, const Bytes& executablePart) {
     Bytes r(RecordLength, 0);
     std::memcpy(r.data(), RecordSignature, RecordSignatureLength);
     PutLong(r, RecordHeaderCrcField, static_cast<int32_t>(Crc32Of(plainHeader)));
     for (int k = 0; k < ReleaseEntryCount; ++k)
         PutLong(r, RecordEntryCrcField + 4 * k, static_cast<int32_t>(Crc32Of(files[k])));
     PutLong(r, RecordCheckField, static_cast<int32_t>(Crc32Of(r.data(), RecordCheckField)));
+    PutLong(r, RecordLengthField, RecordLength);
+    PutLong(r, RecordProgramCrcField,
+            static_cast<int32_t>(Crc32Of(executablePart.data(), ProgramCrcLength)));
+    PutLong(r, RecordFullCheckField, static_cast<int32_t>(Crc32Of(r.data(), RecordFullCheckField)));
     return r;
 }
 
@@ -241,7 +245,7 @@ Bytes Assemble(const Bytes& prefix, const Header& h, const Files& files) {
     Bytes image = prefix;
     image.resize(HeaderOffset, 0);
     Bytes plain = EncodeHeader(h);
-    Bytes record = EncodeRecord(plain, files);
+    Bytes record = EncodeRecord(plain, files, image);
     std::copy(record.begin(), record.end(), image.begin() + RecordOffset);
     for (int32_t r = 0; r < HeaderLength; ++r)
         image.push_back(plain[r] ^ image[HeaderOffset + r - HeaderKeyDistance]);
@@ -274,9 +278,24 @@ Bytes EntryBytes(const Bytes& image, const Header& h, int i) {
     return b;
 }
 
+namespace {
+
+// How much of the fill is in use: up to its last byte that is not zero.
+size_t FillUsed(const Bytes& image) {
+    size_t used = HeaderOffset - RecordOffset;
+    while (used > 0 && image[RecordOffset + used - 1] == 0) --used;
+    return used;
+}
+
+} // namespace
+
+int RecordLengthOf(const Bytes& image) {
+    if (FillUsed(image) == 0) return 0;
+    return GetLong(image, RecordOffset + RecordLengthField) == 0 ? RecordFirstLength : RecordLength;
+}
+
 bool HasRecord(const Bytes& image) {
-    return std::any_of(image.begin() + RecordOffset, image.begin() + RecordOffset + RecordLength,
-                       [](uint8_t b) { return b != 0; });
+    return RecordLengthOf(image) != 0;
 }
 
 namespace {
@@ -287,17 +306,44 @@ std::string Hex(uint32_t v) {
     return t;
 }
 
-// "" when the record of a valid header matches the image.
-std::string CheckRecord(const Bytes& image, const Bytes& plain, const Header& h) {
+// "" when the fill is all zero, or holds a record that matches the image
+// (its header valid) with zeros behind it.
+std::string CheckFill(const Bytes& image, const Bytes& plain, const Header& h) {
+    size_t used = FillUsed(image);
+    if (used == 0) return "";
     const uint8_t* r = &image[RecordOffset];
     Bytes record(r, r + RecordLength);
+    const std::string at = " at offset " + std::to_string(RecordOffset);
+    int32_t length = GetLong(record, RecordLengthField);
+    if (length != 0 && length != RecordLength)
+        return "the verification record" + at + " gives its length as " + std::to_string(length) +
+               ", not " + std::to_string(RecordLength) + " (or 0 for the first form of " +
+               std::to_string(RecordFirstLength) + " bytes)";
+    size_t end = length ? RecordLength : RecordFirstLength;
+    if (used > end)
+        return "fill byte at offset " + std::to_string(RecordOffset + used - 1) +
+               " is not zero (the verification record" + at + " ends at " +
+               std::to_string(RecordOffset + end) + ")";
     if (std::memcmp(r, RecordSignature, RecordSignatureLength) != 0)
-        return "the verification record at offset " + std::to_string(RecordOffset) +
-               " has no signature " + std::string(RecordSignature, RecordSignatureLength);
+        return "the fill is not zero, and the verification record" + at + " has no signature " +
+               std::string(RecordSignature, RecordSignatureLength);
     uint32_t check = Crc32Of(r, RecordCheckField);
     if (check != static_cast<uint32_t>(GetLong(record, RecordCheckField)))
         return "the verification record is damaged (its CRC-32 is " + Hex(check) + ", it says " +
                Hex(static_cast<uint32_t>(GetLong(record, RecordCheckField))) + ")";
+    if (length) {
+        check = Crc32Of(r, RecordFullCheckField);
+        if (check != static_cast<uint32_t>(GetLong(record, RecordFullCheckField)))
+            return "the verification record is damaged (the CRC-32 of its first " +
+                   std::to_string(RecordFullCheckField) + " bytes is " + Hex(check) + ", it says " +
+                   Hex(static_cast<uint32_t>(GetLong(record, RecordFullCheckField))) + ")";
+        uint32_t program = Crc32Of(image.data(), ProgramCrcLength);
+        uint32_t want = static_cast<uint32_t>(GetLong(record, RecordProgramCrcField));
+        if (program != want)
+            return "the executable part (offsets 0 to " + std::to_string(ProgramCrcLength - 1) +
+                   ") has the CRC-32 " + Hex(program) + ", the verification record says " +
+                   Hex(want);
+    }
     uint32_t header = Crc32Of(plain);
     if (header != static_cast<uint32_t>(GetLong(record, RecordHeaderCrcField)))
         return "the header's CRC-32 is " + Hex(header) + ", the verification record says " +
@@ -323,8 +369,6 @@ std::string Validate(const Bytes& image) {
     if (declared != static_cast<uint32_t>(ExecutablePartSize))
         return "the executable part's MZ header declares " + std::to_string(declared) +
                " bytes, not " + std::to_string(ExecutablePartSize);
-    for (int32_t f = RecordOffset + RecordLength; f < HeaderOffset; ++f)
-        if (image[f] != 0) return "fill byte at offset " + std::to_string(f) + " is not zero";
     Header h = DecodeHeader(plain);
     int64_t end = FirstEntryOffset;
     for (int k = 0; k < ReleaseEntryCount; ++k) {
@@ -345,7 +389,7 @@ std::string Validate(const Bytes& image) {
     if (static_cast<uint64_t>(h.total) != image.size())
         return "the total size is " + std::to_string(h.total) + ", the file has " +
                std::to_string(image.size()) + " bytes";
-    return HasRecord(image) ? CheckRecord(image, plain, h) : "";
+    return CheckFill(image, plain, h);
 }
 
 } // namespace relimage

@@ -68,8 +68,9 @@ Header DecodeHeader(const Bytes& plain);
 uint32_t Crc32Of(const uint8_t* data, size_t n, uint8_t key = 0);
 uint32_t Crc32Of(const Bytes& data);
 
-// The 92 bytes of the verification record of a plain header and the files.
-Bytes EncodeRecord(const Bytes& plainHeader, const Files& files);
+// The 104 bytes of the verification record of a plain header, the files and
+// the executable part (whose first ProgramCrcLength bytes it covers).
+Bytes EncodeRecord(const Bytes& plainHeader, const Files& files, const Bytes& executablePart);
 
 // prefix (46,000 bytes) with the verification record written into its
 // fill, then the header and the files back to back, each scrambled with its
@@ -88,12 +89,16 @@ Bytes PlainHeader(const Bytes& image);
 // Entry i's plain bytes (1-19) as the plain header of a valid image lays them out.
 Bytes EntryBytes(const Bytes& image, const Header& h, int i);
 
-// Whether a valid image holds a verification record (its bytes not all zero).
-bool HasRecord(const Bytes& image);
+// The length of the verification record that a valid image holds:
+// RecordLength, RecordFirstLength for a record of the first form (made
+// before the executable part was covered), 0 for a fill of zeros alone.
+int RecordLengthOf(const Bytes& image);
+bool HasRecord(const Bytes& image); // RecordLengthOf(image) != 0
 
 // "" when image is a valid release, otherwise what is wrong with it: the
-// executable part (MZ, declaring 32,000 bytes), the fill, the verification
-// record when there is one, and the header.
+// executable part (MZ, declaring 32,000 bytes), the header, and the fill,
+// which is all zero or a verification record with zeros behind it; the
+// record must be right in every field. The installer refuses just these.
 std::string Validate(const Bytes& image);
 
 } // namespace relimage

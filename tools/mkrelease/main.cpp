@@ -13,9 +13,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <random>
+#include <set>
 #include <string>
 
+#include "files/files.h"
 #include "mkrelease/image.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +58,9 @@ const char HelpText[] =
     "  --version       the version\n"
     "\n"
     "SOURCE_DATE_EPOCH, when set, is the modification time given to OUT.\n"
-    "Exit codes: 0 done (or valid), 1 failed (or invalid), 2 wrong usage.\n";
+    "Exit codes: 0 done (or valid); 1 failed (or invalid): a file that cannot be\n"
+    "read or written (a directory, a FIFO, a missing or unreadable file: the\n"
+    "message says why), release files missing, an invalid image; 2 wrong usage.\n";
 
 int Fail(const std::string& message) {
     std::cerr << "mkrelease: " << message << "\n";
@@ -67,25 +72,10 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-// false with the reason in why when path cannot be read.
+// false with the reason in why when path cannot be read (a directory, a
+// FIFO, a missing or unreadable file).
 bool ReadFile(const std::string& path, Bytes& out, std::string& why) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        why = "it is a directory";
-        return false;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = errno ? std::strerror(errno) : "it cannot be opened";
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        why = "a read failed";
-        return false;
-    }
-    return true;
+    return toolfiles::ReadWhole(path, out, why);
 }
 
 std::string Upper(std::string s) {
@@ -105,8 +95,13 @@ int List(const std::string& path) {
         std::printf("%2d  %-12s  %10d  %10d  %08x\n", i, h.names[i - 1].c_str(), h.sizes[i - 1],
                     h.offsets[i - 1], relimage::Crc32Of(relimage::EntryBytes(image, h, i)));
     std::printf("total size %d\n", h.total);
-    if (relimage::HasRecord(image))
+    int record = relimage::RecordLengthOf(image);
+    if (record == RecordLength)
         std::printf("%s: valid; the verification record matches\n", path.c_str());
+    else if (record == RecordFirstLength)
+        std::printf("%s: valid; the verification record matches (its first form, %d bytes: "
+                    "the executable part is not covered)\n",
+                    path.c_str(), RecordFirstLength);
     else
         std::printf("%s: valid; no verification record (zero fill): not checked by the installer\n",
                     path.c_str());
@@ -129,18 +124,22 @@ long long SourceDateEpoch() {
 // Writes image to out through a temporary file beside it, so that a failed
 // run leaves no image behind.
 bool WriteImage(const std::string& out, const Bytes& image, long long mtime, std::string& why) {
+    // A directory, a FIFO or a device named OUT is refused, not replaced.
+    why = toolfiles::NotWritable(out);
+    if (!why.empty()) return false;
     std::string tmp = out + ".tmp";
     {
+        errno = 0;
         std::ofstream os(tmp, std::ios::binary | std::ios::trunc);
         if (!os) {
-            why = std::strerror(errno);
+            why = errno ? std::strerror(errno) : "it cannot be created";
             return false;
         }
         os.write(reinterpret_cast<const char*>(image.data()),
                  static_cast<std::streamsize>(image.size()));
         os.close();
         if (!os) {
-            why = "a write failed";
+            why = errno ? std::strerror(errno) : "a write failed";
             std::remove(tmp.c_str());
             return false;
         }
@@ -183,9 +182,14 @@ int Make(const std::string& programOption, bool randomKeys, const std::string& d
 
     std::map<std::string, fs::path> found;
     std::error_code ec;
+    std::set<std::string> releaseNames;
+    for (int i = 1; i <= ReleaseEntryCount; ++i) releaseNames.insert(relimage::NameOf(i));
     for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        if (!e.is_regular_file()) continue;
         std::string name = Upper(e.path().filename().string());
+        // A release file's name on a directory or a FIFO is read, and
+        // refused with the reason, not passed over as missing.
+        std::error_code kind;
+        if (!e.is_regular_file(kind) && !releaseNames.count(name)) continue;
         if (found.count(name))
             return Fail(dir + " holds " + found[name].filename().string() + " and " +
                         e.path().filename().string() + ": which one is " + name +
@@ -196,14 +200,23 @@ int Make(const std::string& programOption, bool randomKeys, const std::string& d
         return Fail("cannot read the release directory " + dir + ": " + ec.message() +
                     " (DIR, the first argument)");
 
+    // Every release file that is missing is named, not only the first.
+    std::string missing;
+    int missingCount = 0;
+    for (int i = 1; i <= ReleaseEntryCount; ++i) {
+        if (found.count(relimage::NameOf(i))) continue;
+        missing += (missing.empty() ? "" : ", ") + relimage::NameOf(i);
+        ++missingCount;
+    }
+    if (missingCount)
+        return Fail("the release directory " + dir + " has no release file" +
+                    (missingCount > 1 ? "s " : " ") + missing + " (DIR must hold all 19)");
+
     relimage::Files files;
     uint64_t total = FirstEntryOffset;
     for (int i = 1; i <= ReleaseEntryCount; ++i) {
         std::string name = relimage::NameOf(i);
         auto it = found.find(name);
-        if (it == found.end())
-            return Fail("the release directory " + dir + " has no release file " + name +
-                        " (DIR must hold all 19)");
         if (!ReadFile(it->second.string(), files[i - 1], why))
             return Fail("cannot read " + it->second.string() + ": " + why);
         total += files[i - 1].size();
@@ -230,7 +243,7 @@ int Make(const std::string& programOption, bool randomKeys, const std::string& d
 
 } // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::string program, list;
     bool randomKeys = false, listing = false;
     std::vector<std::string> operands;
@@ -266,4 +279,18 @@ int main(int argc, char** argv) {
     }
     if (operands.size() != 2) return UsageError("give the release directory DIR and the image OUT");
     return Make(program, randomKeys, operands[0], operands[1]);
+}
+
+// Nothing may end the program without a word: any exception left is
+// reported as a failure.
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    } catch (const std::exception& e) {
+        return Fail(std::string("internal error: ") + e.what());
+    } catch (...) {
+        return Fail("internal error");
+    }
 }

@@ -1,11 +1,15 @@
 // signzip ARCHIVE  writes the integrity signature into the release archive's
 // ZIP comment;  signzip --check ARCHIVE  runs the installer's integrity test
 // on it (exit 0 when it passes, 1 when it fails).
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "files/files.h"
 #include "signzip/signature.h"
 
 namespace {
@@ -26,7 +30,10 @@ const char Help[] =
     "  --check ARCHIVE  test the archive instead of signing it\n"
     "  --version        print the version and exit\n"
     "  --help           print this help and exit\n"
-    "  --               the next argument is the archive, even if it starts with -\n";
+    "  --               the next argument is the archive, even if it starts with -\n"
+    "Exit codes: 0 signed, or the test passed; 1 the archive cannot be read,\n"
+    "written or signed (a directory, a FIFO, a missing or unreadable file, no ZIP\n"
+    "archive: the message says why), or it fails the test; 2 wrong usage.\n";
 
 int Usage(const std::string& message) {
     std::cerr << "signzip: " << message << "\n"
@@ -36,27 +43,18 @@ int Usage(const std::string& message) {
     return 2;
 }
 
-bool ReadFile(const std::string& path, Bytes& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteFile(const std::string& path, const Bytes& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    return !out.fail();
-}
-
 int Check(const std::string& path) {
     // An archive that cannot be read fails the test, as it does in the installer.
-    signzip::CheckResult result = signzip::CheckFile(path);
+    std::string why = toolfiles::Unreadable(path);
+    signzip::CheckResult result = signzip::CheckResult::Unreadable;
+    if (why.empty()) {
+        errno = 0;
+        result = signzip::CheckFile(path);
+        if (result == signzip::CheckResult::Unreadable)
+            why = errno ? std::strerror(errno) : "it ended while it was being read";
+    }
     if (result == signzip::CheckResult::Unreadable) {
-        std::cerr << "signzip: cannot read " << path << ": integrity test FAILED\n";
+        std::cerr << "signzip: cannot read " << path << ": " << why << ": integrity test FAILED\n";
         return 1;
     }
     bool passed = result == signzip::CheckResult::Passed;
@@ -66,7 +64,9 @@ int Check(const std::string& path) {
 
 int SignArchive(const std::string& path) {
     Bytes archive;
-    if (!ReadFile(path, archive)) return Fail("cannot read " + path);
+    std::string why;
+    if (!toolfiles::ReadWhole(path, archive, why)) return Fail("cannot read " + path + ": " + why);
+    int64_t end = signzip::FindEndRecord(archive);
     switch (signzip::Sign(archive)) {
     case signzip::SignResult::NotZip:
         return Fail(path + " is not a ZIP archive (no end-of-central-directory record)");
@@ -76,13 +76,14 @@ int SignArchive(const std::string& path) {
     case signzip::SignResult::Signed: break;
     }
     if (!signzip::Passes(archive)) return Fail("internal error: the signature does not check");
-    if (!WriteFile(path, archive)) return Fail("cannot write " + path);
+    // Only the end record changes (its comment length and the comment): the
+    // archive's entries stay on the disk as they are, whatever happens.
+    if (!toolfiles::WriteTail(path, end, archive.data() + end, archive.size() - end, why))
+        return Fail("cannot write " + path + ": " + why);
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool check = false;
     std::string archive;
@@ -119,4 +120,20 @@ int main(int argc, char** argv) {
     if (archive.empty())
         return Usage(check ? "--check wants the archive to test" : "name the archive to sign");
     return check ? Check(archive) : SignArchive(archive);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Nothing may end the program without a word: any exception left is
+    // reported as a failure.
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    } catch (const std::exception& e) {
+        return Fail(std::string("internal error: ") + e.what());
+    } catch (...) {
+        return Fail("internal error");
+    }
 }

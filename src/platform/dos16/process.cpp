@@ -83,6 +83,19 @@ uint32_t FarBufferGetLong(uint16_t index) {
     return v;
 }
 
+// One string move with DS on the far buffer (ES is DS's own all along).
+void FarBufferCopy(uint16_t index, void* out, uint16_t count) {
+    uint32_t si = index, cx = count;
+    asm volatile("pushw %%ds\n\t"
+                 "pushw %%fs\n\t"
+                 "popw %%ds\n\t"
+                 "rep movsb\n\t"
+                 "popw %%ds"
+                 : "+S"(si), "+D"(out), "+c"(cx)
+                 :
+                 : "memory");
+}
+
 void FarBufferSet(uint16_t index, uint8_t value) {
     asm volatile("movb %1, %%fs:(%%bx)" : : "b"(index), "q"(value) : "memory");
 }

@@ -149,12 +149,28 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptKey>* keys, std
                 ahead = !ahead;
                 continue;
             }
+            // {Del*56}: the key 56 times.
+            int times = 1;
+            size_t star = name.rfind('*');
+            if (star != std::string::npos && star > 0 && star + 1 < name.size() &&
+                name.find_first_not_of("0123456789", star + 1) == std::string::npos) {
+                times = 0;
+                for (size_t i = star + 1; i < name.size() && times <= MaxRepeat; ++i)
+                    times = times * 10 + (name[i] - '0');
+                if (times < 1 || times > MaxRepeat) {
+                    *error = "{" + name + "}: a key is repeated 1 to " + std::to_string(MaxRepeat) +
+                             " times in key script";
+                    return false;
+                }
+                name.erase(star);
+            }
             int word = NamedWord(name);
             if (word < 0) {
                 *error = "unknown key {" + name + "} in key script";
                 return false;
             }
-            keys->push_back({static_cast<uint16_t>(word), ahead});
+            keys->insert(keys->end(), static_cast<size_t>(times),
+                         ScriptKey{static_cast<uint16_t>(word), ahead});
             continue;
         }
         size_t start = pos;

@@ -3,7 +3,8 @@
 // a brace and {#1C0D} is any BIOS key word in hex. {CHAR:SC} is a character
 // or a named key's character with the scan code SC in hex: {#:00} and
 // {Enter:00} are # and CR as a program queues them or Alt and the keypad type
-// them, with scan code 0. Keys between {Ahead} and
+// them, with scan code 0. {Name*N} is the key N times ({Del*56}, {x:2D*3}).
+// Keys between {Ahead} and
 // {/Ahead} are typed while the program is busy instead of when it waits.
 // Line ends in a script are ignored, so a script file may be split into
 // lines.
@@ -32,6 +33,9 @@ constexpr uint16_t Fn(int n) {
 // and no E0h that comes with a scan code (a grey key of the enhanced
 // keyboard).
 bool CharacterKey(uint16_t word);
+
+// The most times {Name*N} repeats a key.
+constexpr int MaxRepeat = 999;
 
 struct ScriptKey {
     uint16_t word; // scan code high, character low, as the BIOS ring holds it

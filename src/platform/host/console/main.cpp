@@ -1,6 +1,7 @@
 // tw-150: runs the installer on the virtual DOS machine. The options belong
 // to the machine, like an emulator's; the installer gets only the command
 // tail behind "--".
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "platform/host/console/keyscript.h"
 #include "platform/host/console/picture.h"
 #include "platform/host/console/terminal.h"
+#include "platform/host/console/unattended.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
@@ -27,7 +28,8 @@
 namespace {
 
 constexpr int MachineError = 2;
-constexpr int KeysUsedUp = 3;
+constexpr int KeysUsedUp = 3; // also: an unattended run met a question no option answers
+constexpr size_t MaxKeyFile = 1 << 20;
 
 const char Usage[] =
     "usage: tw-150 [machine options] [-- DOS command tail]\n"
@@ -39,7 +41,14 @@ const char Usage[] =
     "  --mono              monochrome adapter (video mode 7)\n"
     "  --free C=BYTES      give drive C BYTES of room for this run (0 to 2147483647)\n"
     "  --keys SCRIPT       run headless with scripted keys (without: in the terminal)\n"
-    "  --keys-file FILE    the same, the script read from a file (line ends ignored)\n"
+    "  --keys-file FILE    the same, the script read from a file or pipe (line ends\n"
+    "                      ignored; at most 1 MB)\n"
+    "  --agree             run headless, answering the pages: title, AGREE, the\n"
+    "                      integrity test (F10; Esc where the archive is not there)\n"
+    "  --install-dir DIR   with --agree: clear the directory field, type DIR (not\n"
+    "                      empty, at most 56 characters), F10\n"
+    "  --no-test           with --agree: skip the integrity test (Esc)\n"
+    "  --install-anyway    with --agree: F10 on a failed integrity test's warning\n"
     "  --ahead SCRIPT      keys waiting in the keyboard ring when the program starts\n"
     "  --screen FILE       write the final screen, cursor and waiting keys as text\n"
     "  --cells FILE        write the raw 4,000 bytes of the video buffer\n"
@@ -66,8 +75,14 @@ const char Usage[] =
     "a link, and keeps MOUNT off. A program that writes past a drive's room ends\n"
     "the run with exit code 2 before the installer goes on.\n"
     "\n"
-    "Exit code: the program's DOS exit code; 2 for a machine error, 3 when the key\n"
-    "script is used up while the program waits for a key.\n";
+    "An option's value follows as the next argument, or behind \"=\" (the form for\n"
+    "a value that is an option's name). Output files are checked before the run.\n"
+    "\n"
+    "Exit code: the program's DOS exit code (0, or 200 when the installer stopped:\n"
+    "a headless run then names the reason on standard error); 2 for a machine or\n"
+    "usage error (a bad option, a file that cannot be read or written, a terminal\n"
+    "left while too small); 3 when the key script is used up while the program\n"
+    "waits for a key, or an unattended run meets a question no option answers.\n";
 
 struct Options {
     std::vector<std::pair<char, std::string>> drives;
@@ -81,6 +96,9 @@ struct Options {
     std::string dosbox;
     int dosTimeLimit = 0; // 0: the machine's default
     bool headless = false;
+    bool keysGiven = false;
+    bool unattended = false; // --agree, --install-dir, --no-test or --install-anyway
+    host::Answers answers;
     std::string keys, ahead;
     std::string screenFile, cellsFile, attrsFile, pictureFile, pictureWhen, consoleFile;
     std::string tail;
@@ -146,12 +164,131 @@ std::pair<char, std::string> DriveAssignment(const std::string& option, const st
     return {d, v.substr(2)};
 }
 
+// The text of a key file: a file or a pipe, read to its end.
 std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError{"cannot read key file " + path};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto fail = [&](int error) {
+        return UsageError{"cannot read key file " + path + ": " + std::strerror(error)};
+    };
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw fail(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(fd);
+        throw fail(error);
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            throw fail(error);
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > MaxKeyFile) {
+            close(fd);
+            throw UsageError{"key file " + path + " is larger than 1 MB"};
+        }
+    }
+    close(fd);
+    return text;
+}
+
+// Whether the run can write a file at path, found out without writing it:
+// an existing file that opens for writing (a FIFO only with a reader), or a
+// new one in a directory that exists and may be written. The reason
+// otherwise.
+std::string CannotWrite(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return errno == ENXIO ? "a FIFO that nothing reads" : std::strerror(errno);
+        close(fd);
+        return "";
+    }
+    if (errno != ENOENT) return std::strerror(errno);
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return "";
+}
+
+void CheckOutputFiles(const Options& o) {
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--screen", &o.screenFile},   {"--cells", &o.cellsFile},     {"--attrs", &o.attrsFile},
+        {"--picture", &o.pictureFile}, {"--console", &o.consoleFile},
+    };
+    for (const auto& [option, path] : files) {
+        if (path->empty()) continue;
+        std::string reason = CannotWrite(*path);
+        if (!reason.empty())
+            throw UsageError{std::string(option) + ": cannot write " + *path + ": " + reason};
+    }
+}
+
+// A directory that --drive maps must be one; the reason otherwise.
+void CheckDriveDirectory(const std::string& option, const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) throw UsageError{option + ": " + std::strerror(errno)};
+    if (!S_ISDIR(st.st_mode)) throw UsageError{option + ": " + std::strerror(ENOTDIR)};
+}
+
+// The DOSBox that --dosbox names must be a program: a path to an executable
+// file, or a name found as one on PATH.
+void CheckDosbox(const std::string& program) {
+    std::string option = "--dosbox " + program + ": ";
+    auto usable = [](const std::string& path, int* error) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return *error = errno, false;
+        if (S_ISDIR(st.st_mode)) return *error = EISDIR, false;
+        if (access(path.c_str(), X_OK) != 0) return *error = errno, false;
+        return true;
+    };
+    int error = 0;
+    if (program.find('/') != std::string::npos) {
+        if (!usable(program, &error)) throw UsageError{option + std::strerror(error)};
+        return;
+    }
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "";
+    for (size_t pos = 0; pos <= list.size();) {
+        size_t colon = list.find(':', pos);
+        if (colon == std::string::npos) colon = list.size();
+        std::string dir = list.substr(pos, colon - pos);
+        pos = colon + 1;
+        if (usable((dir.empty() ? "." : dir) + "/" + program, &error)) return;
+    }
+    throw UsageError{option + "no such program on PATH"};
+}
+
+const char* const Valued[] = {"--drive",        "--start",   "--program",   "--env",
+                              "--free",         "--keys",    "--keys-file", "--ahead",
+                              "--screen",       "--cells",   "--attrs",     "--picture",
+                              "--picture-when", "--console", "--dosbox",    "--dos-time-limit",
+                              "--install-dir"};
+const char* const Flags[] = {"--mono", "--no-dosbox", "--agree",   "--no-test", "--install-anyway",
+                             "--help", "-h",          "--version", "--"};
+
+bool IsValued(const std::string& name) {
+    for (const char* v : Valued)
+        if (name == v) return true;
+    return false;
+}
+
+// Whether an argument is one of the options, so that "--start --keys x"
+// does not take --keys for the start directory.
+bool IsOptionName(const std::string& arg) {
+    for (const char* f : Flags)
+        if (arg == f) return true;
+    size_t eq = arg.find('=');
+    return IsValued(arg.substr(0, eq));
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -178,6 +315,13 @@ Options ParseOptions(int argc, char** argv) {
             o.mono = true;
             continue;
         }
+        if (arg == "--agree" || arg == "--no-test" || arg == "--install-anyway") {
+            o.unattended = true;
+            (arg == "--agree"     ? o.answers.agree
+             : arg == "--no-test" ? o.answers.noTest
+                                  : o.answers.installAnyway) = true;
+            continue;
+        }
         if (arg == "--no-dosbox") {
             o.dosboxGiven = true;
             o.dosbox.clear();
@@ -187,26 +331,24 @@ Options ParseOptions(int argc, char** argv) {
         size_t eq = arg.find('=');
         bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
         std::string name = inlineValue ? arg.substr(0, eq) : arg;
-        static const char* const valued[] = {
-            "--drive",        "--start",   "--program", "--env",           "--free",  "--keys",
-            "--keys-file",    "--ahead",   "--screen",  "--cells",         "--attrs", "--picture",
-            "--picture-when", "--console", "--dosbox",  "--dos-time-limit"};
-        bool known = false;
-        for (const char* v : valued) known = known || name == v;
-        if (!known) {
+        if (!IsValued(name)) {
             if (arg.rfind("-", 0) == 0) throw UsageError{"unknown option " + arg};
             throw UsageError{"unexpected argument \"" + arg +
                              "\" (the DOS command tail goes behind --)"};
         }
         if (inlineValue) {
             value = arg.substr(eq + 1);
-        } else if (i + 1 < argc) {
+        } else if (i + 1 < argc && !IsOptionName(argv[i + 1])) {
             value = argv[++i];
+        } else if (i + 1 < argc) {
+            throw UsageError{name + " needs a value, and " + argv[i + 1] + " is an option (give " +
+                             name + "=" + argv[i + 1] + " for that value)"};
         } else {
             throw UsageError{name + " needs a value"};
         }
         if (name == "--drive") {
             o.drives.push_back(DriveAssignment(name, value));
+            CheckDriveDirectory(name + " " + value, o.drives.back().second);
         } else if (name == "--start") {
             o.start = value;
         } else if (name == "--program") {
@@ -232,11 +374,17 @@ Options ParseOptions(int argc, char** argv) {
                                  "\""};
             o.free.emplace_back(d, n);
         } else if (name == "--keys") {
-            o.headless = true;
+            o.headless = o.keysGiven = true;
             o.keys += value;
         } else if (name == "--keys-file") {
-            o.headless = true;
+            o.headless = o.keysGiven = true;
             o.keys += ReadFileText(value);
+        } else if (name == "--install-dir") {
+            std::string error;
+            if (!host::TypableDirectory(value, &error)) throw UsageError{error};
+            o.unattended = true;
+            o.answers.installDirGiven = true;
+            o.answers.installDir = value;
         } else if (name == "--ahead") {
             o.ahead += value;
         } else if (name == "--screen") {
@@ -245,6 +393,7 @@ Options ParseOptions(int argc, char** argv) {
             o.cellsFile = value;
         } else if (name == "--dosbox") {
             if (value.empty()) throw UsageError{"--dosbox wants a program (or --no-dosbox)"};
+            CheckDosbox(value);
             o.dosboxGiven = true;
             o.dosbox = value;
         } else if (name == "--dos-time-limit") {
@@ -264,6 +413,15 @@ Options ParseOptions(int argc, char** argv) {
         } else {
             o.consoleFile = value;
         }
+    }
+    if (o.unattended) {
+        if (o.keysGiven)
+            throw UsageError{"--agree, --install-dir, --no-test and --install-anyway answer the "
+                             "pages themselves: give them or --keys, not both"};
+        if (!o.answers.agree)
+            throw UsageError{"--install-dir, --no-test and --install-anyway go with --agree "
+                             "(the installer first asks to accept its licence agreement)"};
+        o.headless = true;
     }
     return o;
 }
@@ -314,12 +472,16 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
         return "the running program " + program + " is the host file " + hostPath +
                ", which does not exist. Put a release image there (mkrelease builds one), or " +
                options;
-    if (!S_ISREG(st.st_mode))
-        return "the running program " + program + " is " + hostPath + ", which is no file; " +
-               options;
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISDIR(st.st_mode)    ? "a directory"
+                           : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                                  : "a device or socket";
+        return "the running program " + program + " is " + hostPath + ", which is " + kind +
+               ", no file; " + options;
+    }
     if (access(hostPath.c_str(), R_OK | W_OK) != 0)
         return "the running program " + program + " is the host file " + hostPath +
-               ", which the machine cannot open for reading and writing";
+               ", which the machine cannot open for reading and writing: " + std::strerror(errno);
     if (st.st_size < 46403)
         return "the running program " + program + " is the host file " + hostPath + " of " +
                std::to_string(st.st_size) +
@@ -327,7 +489,80 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
     return "";
 }
 
-int RunInstaller(bool headless, std::string* childError) {
+// The console output as it goes: copied to the file of --console, and its
+// last lines kept for what a headless run says when the installer stopped.
+struct ConsoleTee {
+    std::FILE* file = nullptr;
+    bool failed = false;
+    std::string tail;
+};
+
+ssize_t TeeWrite(void* cookie, const char* data, size_t size) {
+    auto* tee = static_cast<ConsoleTee*>(cookie);
+    if (tee->file && std::fwrite(data, 1, size, tee->file) != size) tee->failed = true;
+    tee->tail.append(data, size);
+    if (tee->tail.size() > 16384) tee->tail.erase(0, tee->tail.size() - 8192);
+    return static_cast<ssize_t>(size);
+}
+
+// The message the installer stopped with: its last line of console output,
+// with the lines before it that begin the same way ("--- ERROR: A could not
+// be written; --- ERROR: B could not be written").
+std::string StopMessage(const std::string& console) {
+    std::vector<std::string> lines;
+    std::istringstream in(console);
+    for (std::string line; std::getline(in, line);) {
+        size_t end = line.find_last_not_of(' ');
+        lines.push_back(end == std::string::npos ? "" : line.substr(0, end + 1));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    if (lines.empty()) return "";
+    const std::string& last = lines.back();
+    size_t colon = last.find(": ");
+    std::string prefix = colon == std::string::npos ? "" : last.substr(0, colon + 2);
+    size_t first = lines.size() - 1;
+    while (!prefix.empty() && first > 0 && lines[first - 1].rfind(prefix, 0) == 0) --first;
+    std::string message;
+    for (size_t i = first; i < lines.size(); ++i) message += (i > first ? "; " : "") + lines[i];
+    return message;
+}
+
+// A word for the shell, quoted where it needs it.
+std::string ShellWord(const std::string& s) {
+    if (!s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789/._-+:=,") == std::string::npos)
+        return s;
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// After an installation in the terminal: Tarnwick is a DOS program, so on
+// Linux it runs in DOSBox, with the drive of the installation directory
+// mounted as the machine maps it; "" when there is no such directory.
+std::string RunOnLinuxNote(const std::string& dosbox) {
+    std::string dir = host::CurrentDosDirectory();
+    std::string root = dir.size() >= 2 && dir[1] == ':' ? host::DriveRoot(dir[0]) : "";
+    if (root.empty()) return "";
+    char letter = static_cast<char>(dir[0] - 'A' + 'a');
+    std::string mount = std::string("mount ") + letter + " " +
+                        (root.find(' ') == std::string::npos ? root : "\"" + root + "\"");
+    std::string path = dir.size() > 2 ? dir.substr(2) : "\\";
+    return "tw-150: Tarnwick is a DOS program; on Linux it runs in DOSBox:\n"
+           "tw-150:   " +
+           ShellWord(dosbox.empty() ? "dosbox" : dosbox) + " -c " + ShellWord(mount) + " -c " +
+           letter + ": -c " + ShellWord("cd " + path) + " -c TW\n";
+}
+
+// What can end a run that waits for a key, besides a used-up key script or
+// a terminal gone: the unattended run's question, the terminal left while
+// too small.
+struct KeyEnd {
+    const host::UnattendedKeySource* unattended = nullptr;
+    const host::TerminalFrontEnd* terminal = nullptr;
+};
+
+int RunInstaller(bool headless, const KeyEnd& keyEnd, std::string* childError) {
     int code;
     try {
         InstallerMain();
@@ -338,11 +573,18 @@ int RunInstaller(bool headless, std::string* childError) {
         code = MachineError;
     } catch (const host::KeysExhausted&) {
         std::fflush(stdout);
-        std::fputs(headless
-                       ? "tw-150: the key script is used up while the program waits for a key\n"
-                       : "tw-150: the terminal closed while the program waits for a key\n",
-                   stderr);
         code = KeysUsedUp;
+        if (keyEnd.unattended) {
+            std::fprintf(stderr, "tw-150: %s\n", keyEnd.unattended->Question().c_str());
+        } else if (keyEnd.terminal && keyEnd.terminal->LeftTooSmall()) {
+            std::fputs("tw-150: left at a terminal smaller than 80 x 25\n", stderr);
+            code = MachineError;
+        } else {
+            std::fputs(headless
+                           ? "tw-150: the key script is used up while the program waits for a key\n"
+                           : "tw-150: the terminal closed while the program waits for a key\n",
+                       stderr);
+        }
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "tw-150: machine failure: %s\n", e.what());
@@ -371,15 +613,12 @@ bool WriteDumps(const Options& o) {
     return ok;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    host::CatchTerminatingSignals(host::RestoreTerminalNow);
+int Run(int argc, char** argv) {
     Options o;
     std::vector<host::ScriptKey> keys, ahead;
     host::TerminalFrontEnd terminal;
     std::string program, hostProgram;
-    std::FILE* console = nullptr;
+    ConsoleTee tee;
     try {
         o = ParseOptions(argc, argv);
         std::string error;
@@ -388,9 +627,12 @@ int main(int argc, char** argv) {
             throw UsageError{error};
         if (!o.pictureWhen.empty() && o.pictureFile.empty())
             throw UsageError{"--picture-when goes with --picture FILE"};
+        CheckOutputFiles(o);
+        if (!o.pictureFile.empty() && !host::LoadPictureFont(&error))
+            throw UsageError{"--picture: " + error};
         program = SetUpMachine(o);
         hostProgram = program.empty() ? "" : host::HostPathOf(program);
-        if (!o.consoleFile.empty() && !(console = std::fopen(o.consoleFile.c_str(), "wb")))
+        if (!o.consoleFile.empty() && !(tee.file = std::fopen(o.consoleFile.c_str(), "wb")))
             throw UsageError{"--console: cannot write " + o.consoleFile + ": " +
                              std::strerror(errno)};
         if (!o.headless && !terminal.Start(o.mono, &error)) throw UsageError{error};
@@ -398,23 +640,46 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tw-150: %s\n", e.message.c_str());
         if (e.message.rfind("unknown option", 0) == 0)
             std::fputs("tw-150: --help lists the options\n", stderr);
+        if (tee.file) std::fclose(tee.file);
         return MachineError;
     }
+    std::FILE* console = fopencookie(&tee, "w", {nullptr, TeeWrite, nullptr, nullptr});
     host::ScriptKeySource script(keys);
-    host::KeySource* source = o.headless ? static_cast<host::KeySource*>(&script) : &terminal;
+    host::UnattendedKeySource unattended(o.answers);
+    host::KeySource* source = !o.headless    ? static_cast<host::KeySource*>(&terminal)
+                              : o.unattended ? static_cast<host::KeySource*>(&unattended)
+                                             : &script;
     PictureWhen watch(source, o.pictureWhen, o.pictureFile);
     host::SetKeySource(o.pictureWhen.empty() ? source : &watch);
     for (const host::ScriptKey& k : ahead) host::RingPush(k.word);
     host::CopyConsoleTo(console);
     std::string childError;
-    int code = RunInstaller(o.headless, &childError);
+    KeyEnd keyEnd;
+    keyEnd.unattended = o.unattended ? &unattended : nullptr;
+    keyEnd.terminal = o.headless ? nullptr : &terminal;
+    int code = RunInstaller(o.headless, keyEnd, &childError);
     host::CopyConsoleTo(nullptr);
+    if (console) std::fflush(console);
     host::SetKeySource(nullptr);
+    bool tooSmall = terminal.LeftTooSmall();
     terminal.Stop();
     std::string sandboxNotice = host::TakeDosSandboxNotice();
     if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
     if (!childError.empty()) std::fprintf(stderr, "tw-150: %s\n", childError.c_str());
-    if (!o.headless) std::fputs(host::KeysLeftNote(host::RingContents()).c_str(), stderr);
+    if (!o.headless && !tooSmall) {
+        std::fputs(host::KeysLeftNote(host::RingContents()).c_str(), stderr);
+        std::vector<uint16_t> left = host::RingContents();
+        bool queuedTw = left.size() == 3 && host::TypedText(left) == "TW\n";
+        if (code == 0 && (OnScreen("Upgrade to 1.50 is complete.") || queuedTw))
+            std::fputs(RunOnLinuxNote(o.dosboxGiven ? o.dosbox : "").c_str(), stderr);
+    }
+    // The installer stopped: headless, its message is on no screen anyone
+    // sees, so it goes to standard error too.
+    if (o.headless && code != 0 && code != KeysUsedUp && code != MachineError) {
+        std::string message = StopMessage(tee.tail);
+        std::fprintf(stderr, "tw-150: the installer stopped%s%s (exit code %d)\n",
+                     message.empty() ? "" : ": ", message.c_str(), code);
+    }
     // The DOS message stands on the screen; what it was about, below it.
     std::string hint = code == 200 ? ProgramFileHint(program, hostProgram) : "";
     if (!hint.empty()) std::fprintf(stderr, "tw-150: %s\n", hint.c_str());
@@ -424,9 +689,26 @@ int main(int argc, char** argv) {
                      o.pictureWhen.c_str());
     if (!watch.Error().empty()) std::fprintf(stderr, "tw-150: %s\n", watch.Error().c_str());
     if (!o.pictureWhen.empty() && (!watch.Taken() || !watch.Error().empty())) ok = false;
-    if (console && std::fclose(console) != 0) {
+    if (console) std::fclose(console);
+    if (tee.file && (std::fclose(tee.file) != 0 || tee.failed)) {
         std::fprintf(stderr, "tw-150: --console: cannot write %s\n", o.consoleFile.c_str());
         ok = false;
     }
     return ok ? code : MachineError;
+}
+
+} // namespace
+
+// No exception leaves the runner: whatever one gets this far ends it as a
+// machine error, with its reason.
+int main(int argc, char** argv) {
+    host::CatchTerminatingSignals(host::RestoreTerminalNow);
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tw-150: %s\n", e.what());
+    } catch (...) {
+        std::fputs("tw-150: unexpected failure\n", stderr);
+    }
+    return MachineError;
 }

@@ -1,8 +1,9 @@
 // The screen as a VGA draws it in text mode: 9 x 16 cells, the ninth column
 // of a cell blank except for the line-drawing characters C0h-DFh, which
-// repeat their eighth column there so that frames join. Glyphs come from
-// Debian's VGA console fonts through their Unicode maps, picked by the code
-// page 437 table of the machine.
+// repeat their eighth column there so that frames join. The glyphs are the
+// PC's own 8 x 16 font of code page 437 as Debian's console-data ships it,
+// each picked through the font's Unicode map by the code page 437 table of
+// the machine.
 #include "platform/host/console/picture.h"
 
 #include <png.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -27,19 +29,9 @@ namespace {
 constexpr int Rows = 25, Cols = 80;
 constexpr int GlyphBytes = 16; // 8 x 16: one byte a scan line
 
-// The fonts, the first that has a glyph gives it. The Latin VGA font lacks
-// some of the PC's symbols and block halves, the Greek one has them.
-const char* const FontFiles[] = {"Uni2-VGA16.psf.gz", "FullGreek-VGA16.psf.gz"};
-
-// Code points that a font may carry under a neighbour's name.
-struct Alias {
-    char32_t cp, alias;
-};
-constexpr Alias Aliases[] = {
-    {0x25BA, 0x25B6}, // black right-pointing pointer / triangle
-    {0x25C4, 0x25C0}, // black left-pointing pointer / triangle
-    {0x00A0, 0x0020}, // no-break space
-};
+// The VGA's font: all 256 glyphs of code page 437, the double lines and
+// the PC's symbols included.
+const char FontFile[] = "default8x16.psf.gz";
 
 struct Font {
     std::vector<uint8_t> glyphs;                    // GlyphBytes each
@@ -123,26 +115,23 @@ bool LoadFont(const std::string& path, Font* font, std::string* error) {
 
 // The 256 glyphs of code page 437, each 16 scan lines of 8 dots.
 bool LoadGlyphs(uint8_t (*glyphs)[GlyphBytes], std::string* error) {
-    std::vector<Font> fonts;
-    for (const char* name : FontFiles) {
-        fonts.emplace_back();
-        std::string path = std::string(TW_CONSOLE_FONT_DIR) + "/" + name;
-        if (!LoadFont(path, &fonts.back(), error)) {
-            *error += " (the VGA console fonts are in Debian's package console-setup-linux)";
-            return false;
-        }
+    Font font;
+    std::string path = std::string(TW_CONSOLE_FONT_DIR) + "/" + FontFile;
+    if (!LoadFont(path, &font, error)) {
+        *error += " (the PC's font is in Debian's package console-data)";
+        return false;
     }
     for (int b = 0; b < 256; ++b) {
-        std::memset(glyphs[b], 0, GlyphBytes);
         char32_t cp = b == 0 ? U' ' : Cp437ToUnicode(static_cast<uint8_t>(b));
-        const uint8_t* g = nullptr;
-        for (const Font& f : fonts) {
-            g = f.Find(cp);
-            for (const Alias& a : Aliases)
-                if (!g && a.cp == cp) g = f.Find(a.alias);
-            if (g) break;
+        const uint8_t* g = font.Find(cp);
+        if (!g) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            *error = "the font " + path + " has no glyph for " + hex +
+                     "h of code page 437; it is not the PC's font (Debian's console-data)";
+            return false;
         }
-        if (g) std::memcpy(glyphs[b], g, GlyphBytes);
+        std::memcpy(glyphs[b], g, GlyphBytes);
     }
     return true;
 }
@@ -173,13 +162,20 @@ Look LookOf(uint8_t a, bool mono, bool blink) {
     return l;
 }
 
+// The glyphs, loaded once.
+uint8_t glyphs[256][GlyphBytes];
+bool glyphsLoaded = false;
+
 } // namespace
 
+bool LoadPictureFont(std::string* error) {
+    if (!glyphsLoaded && !LoadGlyphs(glyphs, error)) return false;
+    glyphsLoaded = true;
+    return true;
+}
+
 bool WritePicture(const std::string& path, std::string* error) {
-    static uint8_t glyphs[256][GlyphBytes];
-    static bool loaded = false;
-    if (!loaded && !LoadGlyphs(glyphs, error)) return false;
-    loaded = true;
+    if (!LoadPictureFont(error)) return false;
 
     bool mono = MonoDisplay(), blink = BlinkEnabled();
     std::vector<uint8_t> pixels(PictureWidth * PictureHeight);

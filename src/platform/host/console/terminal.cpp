@@ -38,8 +38,10 @@ struct Terminal {
     bool pairs16 = false; // a pair for each of the 16 x 8 colours (else 8 x 8, bold for bright)
     std::string input;    // bytes read, not yet decoded
     long lastBusyMs = 0;
-    int top = 0, left = 0;  // where the screen's top-left cell is
-    bool ownScreen = false; // ncurses draws on a screen of its own (smcup)
+    int top = 0, left = 0;     // where the screen's top-left cell is
+    bool ownScreen = false;    // ncurses draws on a screen of its own (smcup)
+    bool leaveAsked = false;   // Esc or Ctrl+C while the terminal was too small
+    bool leftTooSmall = false; // and so the run ended
 };
 Terminal term;
 SCREEN* screen = nullptr;
@@ -100,13 +102,12 @@ void Rendition(uint8_t a, attr_t* attrs, short* pair) {
 void DrawTooSmall() {
     erase();
     curs_set(0);
-    const char* message[] = {"tw-150 needs a terminal of at least 80 x 25.",
-                             "Please make this one larger."};
     char now[48];
     std::snprintf(now, sizeof now, "(now %d x %d)", COLS, LINES);
-    mvaddnstr(0, 0, message[0], COLS);
-    if (LINES > 1) mvaddnstr(1, 0, message[1], COLS);
-    if (LINES > 2) mvaddnstr(2, 0, now, COLS);
+    const char* message[] = {"tw-150 needs a terminal of at least 80 x 25.",
+                             "Please make this one larger,", "or press Esc or Ctrl+C to leave.",
+                             now};
+    for (int r = 0; r < 4 && r < LINES; ++r) mvaddnstr(r, 0, message[r], COLS);
     refresh();
 }
 
@@ -245,14 +246,18 @@ int ReadInput(int timeoutMs) {
 
 // Decodes the input into the keyboard ring. With more true, a sequence that
 // may go on stays for later. Keys typed while the terminal is too small to
-// show the screen are dropped. While the program is busy the ring drops what
-// does not fit; while it waits for keys (hold true), keys that came in one
-// burst beyond the ring's room stay in the input until the program has taken
-// the ones before them, as they would reach a PC typed one by one.
+// show the screen are dropped; Esc or Ctrl+C then asks to leave. While the
+// program is busy the ring drops what does not fit; while it waits for keys
+// (hold true), keys that came in one burst beyond the ring's room stay in the
+// input until the program has taken the ones before them, as they would
+// reach a PC typed one by one.
 void TypeInput(bool more, bool hold = false) {
     while (!term.input.empty()) {
         TerminalKey k = DecodeTerminalKey(term.input, more);
         if (k.kind == TerminalKey::Incomplete) return;
+        if (k.kind == TerminalKey::Key && !LargeEnough() &&
+            (k.word == keyword::Esc || (k.word & 0xFF) == 0x03))
+            term.leaveAsked = true;
         if (k.kind == TerminalKey::Key && LargeEnough() && !RingPush(k.word) && hold) return;
         term.input.erase(0, k.length);
     }
@@ -347,10 +352,11 @@ void TerminalFrontEnd::Stop() {
     term.active = false;
     endwin();
     // A terminal without a screen of ncurses' own still shows the final
-    // screen; only the keys go below it.
-    if (term.ownScreen) {
+    // screen; only the keys go below it. Left while too small, the screen
+    // would not fit: nothing is printed.
+    if (term.ownScreen && !term.leftTooSmall) {
         PrintFinalScreen();
-    } else {
+    } else if (!term.leftTooSmall) {
         std::fputs(TypedText(RingContents()).c_str(), stdout);
         std::fflush(stdout);
     }
@@ -382,10 +388,20 @@ void TerminalFrontEnd::Refresh() {
     Draw();
 }
 
+bool TerminalFrontEnd::LeftTooSmall() const {
+    return term.leftTooSmall;
+}
+
 bool TerminalFrontEnd::TypeKey() {
     // The ring is empty and the program waits: block until a key arrives.
     for (;;) {
         Draw();
+        // Asked to leave while too small (now, or while the program worked).
+        if (term.leaveAsked && !LargeEnough()) {
+            term.leftTooSmall = true;
+            return false;
+        }
+        term.leaveAsked = false;
         int got;
         if (!term.input.empty()) {
             // Keys held back from a burst, or a sequence begun: the rest of
@@ -401,6 +417,7 @@ bool TerminalFrontEnd::TypeKey() {
         }
         if (got < 0) return false;
         TypeInput(true, true);
+        if (term.leaveAsked) continue;
         if (!RingContents().empty()) {
             term.lastBusyMs = NowMs();
             return true;

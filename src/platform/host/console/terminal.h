@@ -48,7 +48,8 @@ void RestoreTerminalNow();
 // the key source; mono shows attributes as a monochrome display does. Start
 // fails (with a reason) when standard input or output is not a terminal or
 // the terminal cannot move its cursor (TERM=dumb). TypeKey returns false
-// when the terminal is gone.
+// when the terminal is gone, and when the user left with Esc or Ctrl+C at a
+// terminal too small for the screen (LeftTooSmall then).
 class TerminalFrontEnd : public KeySource {
   public:
     bool Start(bool mono, std::string* error);
@@ -58,6 +59,7 @@ class TerminalFrontEnd : public KeySource {
     bool TypeKey() override;
     void Busy() override;
     void Refresh() override;
+    bool LeftTooSmall() const;
 };
 
 } // namespace host

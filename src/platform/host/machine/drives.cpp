@@ -276,7 +276,7 @@ int16_t Int21ChangeDir(const char* name) {
     host::NoteBusy();
     Resolved r;
     if (Resolve(name, r) != 0 || r.wild || !r.exists || !r.entry.isDir ||
-        DirTextLength(r.parts) > MaxDirText)
+        DirTextLength(r.parts) > MaxDirText || (!r.IsRoot() && IsDeviceName(r.parts.back())))
         return -DosErrPathNotFound;
     drives[r.drive].cwd = r.parts;
     return 0;
@@ -284,10 +284,17 @@ int16_t Int21ChangeDir(const char* name) {
 
 int16_t Int21MakeDir(const char* name) {
     host::NoteBusy();
+    // DOS makes no directory of a name that ends in a backslash ("C:\TW\");
+    // the root itself is there already.
+    size_t n = 0;
+    while (name[n]) ++n;
+    bool root = n == 1 || (n == 3 && name[1] == ':');
+    if (n && !root && (name[n - 1] == '\\' || name[n - 1] == '/')) return -DosErrPathNotFound;
     Resolved r;
     if (Resolve(name, r) != 0) return -DosErrPathNotFound;
     if (r.wild || DirTextLength(r.parts) > MaxDirText) return -DosErrPathNotFound;
-    if (r.exists || DriveAt(r.drive).readOnly) return -DosErrAccessDenied;
+    if (r.exists || DriveAt(r.drive).readOnly || (!r.IsRoot() && IsDeviceName(r.parts.back())))
+        return -DosErrAccessDenied;
     std::string path = r.hostDir + "/" + DosNameText(r.parts.back());
     if (mkdir(path.c_str(), 0777) != 0)
         return errno == ENOENT || errno == ENOTDIR ? -DosErrPathNotFound : -DosErrAccessDenied;

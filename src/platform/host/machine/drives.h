@@ -81,6 +81,8 @@ struct Resolved {
 // 0, or -3 (bad drive, character, or directory on the way) or -2 (a second
 // dot in the last component).
 int16_t Resolve(const char* dosPath, Resolved& out);
+// NUL, CON, AUX, PRN, LPT1-3, COM1-4, CLOCK$ (the extension does not count).
+bool IsDeviceName(const DosName& name);
 int DirTextLength(const std::vector<DosName>& parts); // "A\B" form
 
 // ---- attributes and dates (attrs.cpp) --------------------------------------

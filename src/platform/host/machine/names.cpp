@@ -156,6 +156,17 @@ int DirTextLength(const std::vector<DosName>& parts) {
     return n;
 }
 
+bool IsDeviceName(const DosName& name) {
+    // DOS's character devices: their names stand in every directory, with
+    // any extension.
+    static const char* const devices[] = {"NUL     ", "CON     ", "AUX     ", "PRN     ",
+                                          "LPT1    ", "LPT2    ", "LPT3    ", "COM1    ",
+                                          "COM2    ", "COM3    ", "COM4    ", "CLOCK$  "};
+    for (const char* d : devices)
+        if (std::memcmp(name.c, d, 8) == 0) return true;
+    return false;
+}
+
 int16_t Resolve(const char* dosPath, Resolved& out) {
     out = Resolved{};
     const char* s = dosPath;
@@ -191,6 +202,8 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
         int r = ParseName(b, n, name, wild);
         if (r == NameExtraDot && last) return -DosErrFileNotFound;
         if (r != NameOk || (wild && !last)) return -DosErrPathNotFound;
+        // A device is no directory to go through.
+        if (!last && IsDeviceName(name)) return -DosErrPathNotFound;
         out.wild = wild;
         out.parts.push_back(name);
     }

@@ -118,6 +118,11 @@ uint32_t FarBufferGetLong(uint16_t index) {
     return v;
 }
 
+void FarBufferCopy(uint16_t index, void* out, uint16_t count) {
+    uint8_t* o = static_cast<uint8_t*>(out);
+    for (uint16_t n = 0; n < count; ++n) o[n] = FarBufferGet(static_cast<uint16_t>(index + n));
+}
+
 void FarBufferSet(uint16_t index, uint8_t value) {
     if (index < FarBufferSize) host::farBuffer[index] = value;
 }

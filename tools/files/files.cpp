@@ -1,0 +1,107 @@
+#include "files/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace toolfiles {
+
+namespace {
+
+// What a file of this mode is, when it is no regular file.
+std::string Kind(mode_t mode) {
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    const char* what = S_ISFIFO(mode)   ? "a FIFO"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a file";
+    return std::string("Not a regular file (") + what + ")";
+}
+
+// A descriptor of the regular file at path opened with flags, -1 with the
+// reason. O_NONBLOCK keeps the open of a FIFO from waiting for a writer;
+// it means nothing for a regular file.
+int OpenRegular(const std::string& path, int flags, std::string& why) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = Kind(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool ReadWhole(const std::string& path, Bytes& out, std::string& why) {
+    int fd = OpenRegular(path, O_RDONLY, why);
+    if (fd < 0) return false;
+    out.clear();
+    uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string Unreadable(const std::string& path) {
+    std::string why;
+    int fd = OpenRegular(path, O_RDONLY, why);
+    if (fd >= 0) ::close(fd);
+    return why;
+}
+
+std::string NotWritable(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    return Kind(st.st_mode);
+}
+
+bool WriteTail(const std::string& path, int64_t offset, const uint8_t* data, size_t size,
+               std::string& why) {
+    int fd = OpenRegular(path, O_WRONLY, why);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    bool cut = ::ftruncate(fd, static_cast<off_t>(offset + size)) == 0;
+    if (!cut) why = std::strerror(errno);
+    if (::close(fd) != 0 && cut) {
+        why = std::strerror(errno);
+        cut = false;
+    }
+    return cut;
+}
+
+} // namespace toolfiles
