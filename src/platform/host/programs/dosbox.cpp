@@ -714,7 +714,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
 
     RemoveStaleDirectories(tmp);
     std::string pattern = tmp + "/tw-dosbox-" + std::to_string(getpid()) + "-XXXXXX";
-    if (!mkdtemp(pattern.data()) || pattern.size() >= sizeof runningDir) return DosRun::NoEngine;
+    if (pattern.size() >= sizeof runningDir || !mkdtemp(pattern.data())) return DosRun::NoEngine;
     std::string dir = pattern, drive = dir + "/drive";
     std::memcpy(runningDir, dir.c_str(), dir.size() + 1);
     runningOwner = getpid();
