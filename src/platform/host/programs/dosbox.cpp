@@ -447,48 +447,43 @@ void TrySandbox() {
 
 // ---- waiting, stopping, cleaning up ------------------------------------------
 
-// Stops a process group and waits for its leader.
+// Whether the child has ended, without reaping it: while it is not
+// reaped its pid stays its own, so that its process group can still be
+// stopped without reaching another's that took the number.
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    return (r == 0 && info.si_pid == pid) || (r < 0 && errno == ECHILD);
+}
+
+// Stops what is left of a process group, then reaps its leader.
 void StopGroup(pid_t pid) {
     kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 
-// Waits for the child until the deadline; false when it was stopped.
 // While it runs, a child on a limited drive is looked at every quarter of
 // a second, and stopped at once when it has taken a drive past its room
-// (the caller then ends the run).
+// (the caller then ends the run). False when the deadline stopped it.
 bool WaitOrStop(pid_t pid, double deadline, RoomWatch& watch, bool watchRoom) {
     double nextLook = Now() + 0.25;
-    for (;;) {
-        pid_t r = waitpid(pid, nullptr, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) {
-            kill(-pid, SIGKILL); // anything it left in its group
-            return true;
-        }
-        if (Now() >= deadline) break;
-        if (watchRoom && Now() >= nextLook) {
-            if (watch.Overdrawn()) {
-                StopGroup(pid);
-                return true;
-            }
-            nextLook = Now() + 0.25;
-        }
-        timespec nap = {0, 2000000};
-        nanosleep(&nap, nullptr);
-    }
-    kill(-pid, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            kill(-pid, SIGKILL);
+    timespec nap = {0, 2000000};
+    while (!Ended(pid)) {
+        if (Now() >= deadline) {
+            kill(-pid, SIGTERM);
+            for (int i = 0; i < 500 && !Ended(pid); ++i) nanosleep(&nap, nullptr);
+            StopGroup(pid);
             return false;
         }
-        timespec nap = {0, 2000000};
+        if (watchRoom && Now() >= nextLook) {
+            if (watch.Overdrawn()) break;
+            nextLook = Now() + 0.25;
+        }
         nanosleep(&nap, nullptr);
     }
-    StopGroup(pid);
-    return false;
+    StopGroup(pid); // anything it left in its group
+    return true;
 }
 
 // Removes a directory tree with system calls only (async-signal-safe);
@@ -712,7 +707,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
         refuse("the temporary directory " + tmp + " holds " + ConfigPathProblem(tmp) +
                ", which DOSBox's configuration cannot hold");
 
-    RemoveStaleDirectories(tmp);
+    if (!std::getenv("TW_DOSBOX_KEEP")) RemoveStaleDirectories(tmp);
     std::string pattern = tmp + "/tw-dosbox-" + std::to_string(getpid()) + "-XXXXXX";
     if (pattern.size() >= sizeof runningDir || !mkdtemp(pattern.data())) return DosRun::NoEngine;
     std::string dir = pattern, drive = dir + "/drive";
