@@ -151,17 +151,15 @@ TEST_F(SpaceRun, ABackupThatFillsTheDiskStopsAtItsEndAndNoVersionIsLost) {
 }
 
 // A host program that writes past the room, which a disk would have
-// stopped: the run ends with a machine error when the installer next asks
-// for the free space, before anything is deleted, instead of reading the
-// room as 0 and crediting the old programs.
+// stopped: the run ends with a machine error before anything is deleted,
+// instead of reading the room as 0 and crediting the old programs.
 TEST_F(SpaceRun, AProgramThatWritesPastTheRoomEndsTheRunWithAMachineError) {
     OldProgram(D() + "/TW/TW.EXE", 400000);
     WriteFile(D() + "/TW/TWMAILER.EXE", std::string(400000, 'm'));
     TwRun run = Tw150({"--drive", "D=" + D(), "--start", "C:\\DL", "--free", "D=150000", "--keys",
                        " AGREE{Enter}{Esc}D:\\TW{F10}"});
     EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
-    EXPECT_NE(run.err.find("drive D: holds "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(" bytes more than its room"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("wrote past the room of drive D"), std::string::npos) << run.err;
     EXPECT_EQ(NamesIn(D() + "/TW"),
               (std::set<std::string>{"TW.EXE", "TWMAILER.EXE", "TARNWICK.AUT"}));
     EXPECT_EQ(ReadFile(D() + "/TW/TWMAILER.EXE"), std::string(400000, 'm'));

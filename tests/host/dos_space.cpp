@@ -4,7 +4,6 @@
 #include <sys/statvfs.h>
 
 #include <filesystem>
-#include <stdexcept>
 
 #include "host/dos_helpers.h"
 #include "platform/host/machine/machine.h"
@@ -98,9 +97,9 @@ TEST_F(DosSpace, TheRoomIsTheLimitLessTheNetGrowthOfTheFiles) {
     before = host::LimitedDriveUsage();
     std::filesystem::resize_file(HostFile("HUGE.DAT"), 40000);
     host::ChargeDriveGrowth(before);
-    EXPECT_EQ(host::DriveOverdraft('C'), 40000u - 14000u + 500 + 3000 - 1000 - 20000)
+    EXPECT_EQ(host::DriveOverdraft('C'), 40000 - 14000 + 500 + 3000 - 1000 - 20000)
         << "filled past its room";
-    EXPECT_THROW(Query(), std::runtime_error) << "no figure, not 0";
+    EXPECT_EQ(Bytes(Query()), 0u);
 }
 
 // A drive of clusters, as a FAT disk: the query tells the cluster size and
@@ -131,10 +130,10 @@ TEST_F(DosSpace, OnADriveOfClustersFilesTakeWholeClusters) {
     h = Int21Create("A.DAT", DosAttrArchive);
     Int21Close(h);
     EXPECT_EQ(Query().freeClusters, 6) << "truncated: its four clusters back";
-    EXPECT_EQ(host::DriveOverdraft('C'), 0u);
+    EXPECT_EQ(host::DriveOverdraft('C'), 0);
 
     // A program that writes host files itself is charged in clusters, and
-    // past the room it leaves an overdraft that the query cannot tell.
+    // past the room it leaves an overdraft.
     host::DriveUsage before = host::LimitedDriveUsage();
     WriteHostFile("HOST.DAT", std::string(10, 'h'));
     std::filesystem::create_directory(HostFile("HOSTDIR"));
@@ -143,8 +142,8 @@ TEST_F(DosSpace, OnADriveOfClustersFilesTakeWholeClusters) {
     before = host::LimitedDriveUsage();
     WriteHostFile("HUGE.DAT", std::string(7 * 4096, 'h'));
     host::ChargeDriveGrowth(before);
-    EXPECT_EQ(host::DriveOverdraft('C'), 3u * 4096 - 100);
-    EXPECT_THROW(Query(), std::runtime_error);
+    EXPECT_EQ(host::DriveOverdraft('C'), 3 * 4096 - 100);
+    EXPECT_EQ(Query().freeClusters, 0);
 }
 
 TEST_F(DosSpace, TheRoomOfOneDriveIsItsOwn) {

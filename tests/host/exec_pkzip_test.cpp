@@ -132,7 +132,7 @@ TEST_F(PkzipTest, StopsAtAFullDiskAndLeavesNoPartialArchive) {
             EXPECT_EQ(old ? ReadHostFile("TW/OLD-CFG.ZIP") : "", before);
             EXPECT_EQ(HostFileExists("TW/OLD-CFG.ZIP"), old);
             EXPECT_EQ(host::DriveGrowth('C'), 0) << "the room given back";
-            EXPECT_EQ(host::DriveOverdraft('C'), 0u);
+            EXPECT_EQ(host::DriveOverdraft('C'), 0);
 
             // With the room it needs the archive is made, its clusters taken.
             host::SetFreeLimit('C', 1000000);

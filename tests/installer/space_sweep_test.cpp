@@ -93,8 +93,6 @@ class SpaceSweep : public MachineTest {
             code = e.code;
         } catch (const host::KeysExhausted&) {
             code = -2;
-        } catch (const std::exception&) {
-            code = 2; // a machine error: a program took the drive past its room
         }
         host::SetKeySource(nullptr);
         if (growth) *growth = script.growth;

@@ -23,6 +23,7 @@
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
+#include "platform/host/programs/signals.h"
 
 namespace {
 
@@ -68,9 +69,16 @@ const char Usage[] =
     "Programs the machine starts: its own COMMAND.COM and PKZIP.EXE on Z:, host\n"
     "programs and #! scripts directly, and DOS programs (MZ or .COM images) in\n"
     "DOSBox, headless and with a configuration of the run's own: every drive but Z:\n"
-    "mounted at its letter, the machine's current directory, environment, command\n"
-    "tail and redirections; the program's output is shown at the cursor when it\n"
+    "mounted at its letter with the room --free leaves, the machine's current\n"
+    "directory, and the exact command tail, environment and redirections, handed\n"
+    "over by EXEC; the last screenful of its output is shown at the cursor when it\n"
     "ends, its exit code is the child's, and its writes count against --free.\n"
+    "DOSBox runs in a bubblewrap sandbox: only the mapped drives' directories (and\n"
+    "/usr read-only), no network, nothing of the home directory; links that lead\n"
+    "out of a drive lead nowhere, and MOUNT, IMGMOUNT and BOOT are off. Without\n"
+    "bubblewrap tw-150 says so once, refuses a DOS program while a drive holds such\n"
+    "a link, and keeps MOUNT off. A program that writes past a drive's room ends\n"
+    "the run with exit code 2 before the installer goes on.\n"
     "\n"
     "An option's value follows as the next argument, or behind \"=\" (the form for\n"
     "a value that is an option's name). Output files are checked before the run.\n"
@@ -578,12 +586,15 @@ struct KeyEnd {
     const host::TerminalFrontEnd* terminal = nullptr;
 };
 
-int RunInstaller(bool headless, const KeyEnd& keyEnd) {
+int RunInstaller(bool headless, const KeyEnd& keyEnd, std::string* childError) {
     int code;
     try {
         InstallerMain();
     } catch (const host::MachineExit& e) {
         code = e.code;
+    } catch (const host::DosChildError& e) {
+        *childError = e.what(); // said once the terminal is back
+        code = MachineError;
     } catch (const host::KeysExhausted&) {
         std::fflush(stdout);
         code = KeysUsedUp;
@@ -670,17 +681,21 @@ int Run(int argc, char** argv) {
     host::SetKeySource(o.pictureWhen.empty() ? source : &watch);
     for (const host::ScriptKey& k : ahead) host::RingPush(k.word);
     host::CopyConsoleTo(console);
+    std::string childError;
     KeyEnd keyEnd;
     keyEnd.unattended = o.unattended ? &unattended : nullptr;
     keyEnd.terminal = o.headless ? nullptr : &terminal;
     host::SetLog(log);
-    int code = RunInstaller(o.headless, keyEnd);
+    int code = RunInstaller(o.headless, keyEnd, &childError);
     host::SetLog(nullptr);
     host::CopyConsoleTo(nullptr);
     if (console) std::fflush(console);
     host::SetKeySource(nullptr);
     bool tooSmall = terminal.LeftTooSmall();
     terminal.Stop();
+    std::string sandboxNotice = host::TakeDosSandboxNotice();
+    if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
+    if (!childError.empty()) std::fprintf(stderr, "tw-150: %s\n", childError.c_str());
     if (!o.headless && !tooSmall) {
         std::fputs(host::KeysLeftNote(host::RingContents()).c_str(), stderr);
         std::vector<uint16_t> left = host::RingContents();
@@ -721,6 +736,7 @@ int Run(int argc, char** argv) {
 // No exception leaves the runner: whatever one gets this far ends it as a
 // machine error, with its reason.
 int main(int argc, char** argv) {
+    host::CatchTerminatingSignals(host::RestoreTerminalNow);
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {

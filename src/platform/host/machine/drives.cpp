@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <stdexcept>
 #include <vector>
 
 #include "platform/dos.h"
@@ -192,16 +191,21 @@ void SetClusterSize(char letter, uint32_t bytes) {
     if (d >= 0 && bytes >= 1) drives[d].cluster = bytes;
 }
 
-uint64_t DriveOverdraft(char letter) {
-    int d = DriveIndex(letter);
-    if (d < 0 || !drives[d].limited || drives[d].grown <= 0) return 0;
-    uint64_t grown = static_cast<uint64_t>(drives[d].grown);
-    return grown > drives[d].limit ? grown - drives[d].limit : 0;
-}
-
 int64_t DriveGrowth(char letter) {
     int d = DriveIndex(letter);
     return d >= 0 && drives[d].limited ? drives[d].grown : 0;
+}
+
+bool DriveLimited(char letter) {
+    int d = DriveIndex(letter);
+    return d >= 0 && drives[d].limited;
+}
+
+int64_t DriveOverdraft(char letter) {
+    int d = DriveIndex(letter);
+    if (d < 0 || !drives[d].limited) return 0;
+    int64_t over = drives[d].grown - static_cast<int64_t>(drives[d].limit);
+    return over > 0 ? over : 0;
 }
 
 DriveUsage LimitedDriveUsage() {
@@ -331,21 +335,7 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     statvfs(HostRoot(d).c_str(), &vfs);
     uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
     uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-    if (drives[d].limited) {
-        // A program that writes host files itself can take a drive past
-        // its room, which no disk allows. The room then is no figure at
-        // all: 0 would let the credit of files to be replaced pass a
-        // check that the disk, full long before, would have failed.
-        if (uint64_t over = host::DriveOverdraft(static_cast<char>('A' + d))) {
-            std::string what = "drive ";
-            what += static_cast<char>('A' + d);
-            what += ": holds " + std::to_string(over) +
-                    " bytes more than its room: a program wrote past it, where DOS would have "
-                    "stopped it at a full disk";
-            throw std::runtime_error(what);
-        }
-        room = RoomLeft(d);
-    }
+    if (drives[d].limited) room = RoomLeft(d);
     uint32_t cluster = drives[d].cluster;
     if (cluster > 1) {
         // Clusters of the size the drive was given, at most 65,535 of them.

@@ -46,18 +46,18 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // such product below it (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
 // Gives drive letter clusters of bytes each (a multiple of 512 up to
-// 65,536, as FAT disks and DOSBox have them; 1 for bytes, as without it): every file then takes whole clusters of
-// its room, and so does each directory; the free-space query tells that cluster size and the whole
-// clusters free (at most 65,535). Without it a drive counts its room in bytes, as SetFreeLimit
-// tells.
+// 65,536, as FAT disks and DOSBox have them; 1 for bytes, as without it): every file then takes
+// whole clusters of its room, and so does each directory; the free-space query tells that cluster
+// size and the whole clusters free (at most 65,535). Without it a drive counts its room in bytes,
+// as SetFreeLimit tells.
 void SetClusterSize(char letter, uint32_t bytes);
-// How far a limited drive's files took it past its room (0 while they fit):
-// only a program that writes host files itself can do that, since the
-// machine's own writes stop at a full disk.
-uint64_t DriveOverdraft(char letter);
 // The net growth of what the files of a limited drive hold since its limit
 // was given (0 for a drive without one).
 int64_t DriveGrowth(char letter);
+// Whether a drive has a --free limit; by how many bytes its files have
+// grown past it (0 within it, or without a limit).
+bool DriveLimited(char letter);
+int64_t DriveOverdraft(char letter);
 // Host programs and DOS programs in DOSBox write host files directly, not
 // through DOS handles (the machine's own archiver writes through them):
 // what the files of each limited drive take (in its clusters) is counted
@@ -65,8 +65,7 @@ int64_t DriveGrowth(char letter);
 // charged in place of what DOS handles counted meanwhile (so that nothing
 // counts twice, and what the program deleted gives room back). Such a
 // program is not cut short: a drive it filled past its room has none left,
-// DriveOverdraft tells by how much, and the free-space query of such a
-// drive throws std::runtime_error (a machine error) rather than tell 0.
+// and DriveOverdraft tells by how much.
 struct DriveUsage {
     std::vector<uint64_t> bytes;
     std::vector<int64_t> grown;

@@ -212,9 +212,12 @@ bool RunLine(const std::string& line, const ProgramIo& defaultIo, int depth) {
             RunBatch(path, cl, io, depth + 1);
             handedOver = true;
         } else {
-            bool ran = RunProgramFile(path, cl.args, io, depth + 1) == RunResult::Ran;
-            LogChild(path, cl.args, ran, LastExitCode());
-            if (!ran) ConsoleLine("Bad command or file name");
+            RunResult r = RunProgramFile(path, cl.args, io, depth + 1);
+            LogChild(path, cl.args, r == RunResult::Ran, LastExitCode());
+            if (r == RunResult::Failed && LastExecError() == 8)
+                ConsoleLine("Program too big to fit in memory");
+            else if (r != RunResult::Ran)
+                ConsoleLine("Bad command or file name");
         }
     }
     if (opened >= 0) Int21Close(opened);
