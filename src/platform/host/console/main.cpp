@@ -513,19 +513,15 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
     return "";
 }
 
-// The console output as it goes: copied to the file of --console, and its
-// last lines kept for what a headless run says when the installer stopped.
+// The console output as it goes, copied to the file of --console.
 struct ConsoleTee {
     std::FILE* file = nullptr;
     bool failed = false;
-    std::string tail;
 };
 
 ssize_t TeeWrite(void* cookie, const char* data, size_t size) {
     auto* tee = static_cast<ConsoleTee*>(cookie);
     if (tee->file && std::fwrite(data, 1, size, tee->file) != size) tee->failed = true;
-    tee->tail.append(data, size);
-    if (tee->tail.size() > 16384) tee->tail.erase(0, tee->tail.size() - 8192);
     return static_cast<ssize_t>(size);
 }
 
@@ -706,7 +702,7 @@ int Run(int argc, char** argv) {
     // The installer stopped: headless, its message is on no screen anyone
     // sees, so it goes to standard error too.
     if (o.headless && code != 0 && code != KeysUsedUp && code != MachineError) {
-        std::string message = StopMessage(tee.tail);
+        std::string message = StopMessage(host::ConsoleTextSincePlaced());
         std::fprintf(stderr, "tw-150: the installer stopped%s%s (exit code %d)\n",
                      message.empty() ? "" : ": ", message.c_str(), code);
     }

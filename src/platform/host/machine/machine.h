@@ -117,11 +117,17 @@ std::string GetEnv(const std::string& name, bool* present = nullptr);
 // bell and backspace leave nothing); nullptr, as after ResetProcess, copies
 // nothing.
 void CopyConsoleTo(std::FILE* file);
+// The console output since the cursor was last placed by anything but the
+// console output itself (a page's cursor move, a cleared window), as text
+// like the copy's; at most its last 4 KB. A fatal stop's message is the
+// last of it, whatever a page wrote before the cursor was placed.
+std::string ConsoleTextSincePlaced();
 
 // ---- BIOS, video and keyboard (bios.cpp) ---------------------------------
 
-void ResetBios(bool mono); // equipment word, mode 3 or 7, blank screen
-bool MonoDisplay();        // mode 7 on a monochrome adapter
+void ResetBios(bool mono);   // equipment word, mode 3 or 7, blank screen
+uint32_t CursorPlacements(); // how often the cursor position was set
+bool MonoDisplay();          // mode 7 on a monochrome adapter
 // Whether attribute bit 7 blinks the character (as the BIOS leaves it after
 // a mode set) rather than brightening the background.
 bool BlinkEnabled();
