@@ -22,7 +22,10 @@ for arg in "$@"; do
     esac
 done
 need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip unzip
-      tmux console-data binutils dosbox xvfb xdotool x11-apps)
+      tmux console-data binutils dosbox bubblewrap xvfb xdotool x11-apps)
+# The FreeDOS tests: QEMU, and FAT disk images made and read with dosfstools
+# and mtools.
+[ "${1:-}" = "--build-only" ] || need+=(qemu-system-x86 mtools dosfstools)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)

@@ -3,6 +3,8 @@
 #include "installer/cleanup.h"
 
 #include "platform/dos.h"
+#include "release/consts.h"
+#include "release/image.h"
 #include "release/run.h"
 
 void DeleteQuietly(const char* name) {
@@ -36,4 +38,70 @@ static const char OldPatterns[] = "TW00*.1*\0TW01*.1*\0TW02*.1*\0TW03*.1*\0TW04*
 void UpgradeCleanup() {
     ForEachName(OldNames, DeleteQuietly);
     ForEachName(OldPatterns, DeleteMatching);
+}
+
+// ---- the room in clusters ------------------------------------------------------
+
+// Release entries 1 to 7 (TW.EXE, TWUTIL.EXE, TW01.150 to TW05.150) bear
+// names that the clean-up deletes; the others stand until written over.
+constexpr uint8_t FirstEntryKept = 8;
+
+static uint32_t clusterBytes, clustersFreed;
+
+[[gnu::noinline]] static uint32_t Clusters(uint32_t bytes) {
+    return (bytes + clusterBytes - 1) / clusterBytes;
+}
+
+// The clusters of the files that pattern finds: all of them (the clean-up's
+// patterns delete read-only files too), or only the first, and only when
+// it is not read-only (a plain delete or a create leaves such a file).
+[[gnu::noinline]] static void CreditFiles(const char* pattern, bool all) {
+    DosFindRecord rec;
+    for (int16_t r = Int21FindFirst(pattern, DosAttrArchive, &rec); r >= 0;
+         r = Int21FindNext(&rec)) {
+        if (all || !(rec.attr & DosAttrReadOnly)) clustersFreed += Clusters(rec.size);
+        if (!all) return;
+    }
+}
+
+static void CreditSingle(const char* name) {
+    CreditFiles(name, false);
+}
+
+static void CreditMatches(const char* pattern) {
+    CreditFiles(pattern, true);
+}
+
+void ClusterCheck(bool upgrade) {
+    DosFreeSpace fs;
+    Int21FreeSpace(0, &fs);
+    if (fs.sectorsPerCluster == 0xFFFF) return; // the byte check spoke for it
+    clusterBytes = static_cast<uint32_t>(fs.sectorsPerCluster) * fs.bytesPerSector;
+    if (!clusterBytes) return;
+    clustersFreed = fs.freeClusters;
+    if (upgrade) {
+        ForEachName(OldNames, CreditSingle);
+        ForEachName(OldPatterns, CreditMatches);
+    }
+    // TARNWICK.INS; and a directory that the page made took its first
+    // cluster then, so only what its entries need beyond it counts: ".",
+    // "..", the 19 files and TARNWICK.INS, 32 bytes each (a second cluster
+    // where clusters are 512 bytes).
+    uint32_t need = 1;
+    if (DirectoryMade) need += Clusters(22 * 32) - 1;
+    for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
+        need += Clusters(static_cast<uint32_t>(EntrySize(i)));
+        // A release file already there gives its clusters back when it is
+        // written over, unless the clean-up gave them already.
+        if (upgrade && i < FirstEntryKept) continue;
+        char name[13];
+        for (uint8_t n = 0; n < 12; ++n) name[n] = ReleaseNames[i - 1].text[n];
+        name[12] = 0;
+        CreditSingle(name);
+    }
+    // Both are below the release image's size and a few clusters: bytes
+    // that signed 32-bit figures hold.
+    if (need > clustersFreed)
+        ShortOfSpace(static_cast<int32_t>(need * clusterBytes),
+                     static_cast<int32_t>(clustersFreed * clusterBytes));
 }

@@ -6,3 +6,10 @@ void DeleteQuietly(const char* name);
 void DirectoryPart(PString& out, const PString& path);
 void DeleteMatching(const char* pattern);
 void UpgradeCleanup();
+// The room counted in whole clusters of the current drive, as the files
+// will take it: the release files, TARNWICK.INS and the entries of a
+// directory the install-directory page made must fit in the free clusters
+// and those that the clean-up (on an upgrade) and the overwritten release
+// files give back.
+// Otherwise the space message with the shortfall in kilobytes, exit code 200.
+void ClusterCheck(bool upgrade);

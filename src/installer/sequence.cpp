@@ -39,10 +39,9 @@ void InstallSequence() {
     SetHeaderByte(0, static_cast<uint8_t>(InstallDirectoryScreen()));
     ProgressScreen();
     uint8_t kind = HeaderByte(0);
-    if (kind > '0') {
-        SpaceCheck(false);
-        UpgradeCleanup();
-    }
+    if (kind > '0') SpaceCheck(false);
+    ClusterCheck(kind > '0');
+    if (kind > '0') UpgradeCleanup();
     ConsoleLineEnd();
 
     uint32_t failed = 0;

@@ -49,9 +49,10 @@ static void CannotBeCreated(uint8_t& key) {
 // F10: on a directory that cannot be written, or that cannot be entered,
 // key becomes 0 and the page stays: the installation goes nowhere else.
 static void Confirm(uint8_t& key) {
+    DirectoryMade = false;
     if (!DirectoryWritable(InstallDirectory)) {
         char name[256];
-        if (PStrToDosPath(InstallDirectory, "", name)) Int21MakeDir(name);
+        if (PStrToDosPath(InstallDirectory, "", name)) DirectoryMade = Int21MakeDir(name) >= 0;
         if (DirectoryWritable(InstallDirectory)) {
             PString blank;
             blank.len = 0;

@@ -13,6 +13,7 @@ PString InstallDirectory;
 int16_t ReleaseHandle;
 int32_t ReleaseImageSize;
 int32_t ReplacedBytes;
+bool DirectoryMade;
 
 int32_t SaturatedAdd(int32_t a, uint32_t b) {
     uint32_t room = static_cast<uint32_t>(MaxLong) - static_cast<uint32_t>(a);
@@ -154,8 +155,12 @@ void SpaceCheck(bool clearFirst) {
         ClearWindow();
         ShowCursor();
     }
+    ShortOfSpace(need, AvailableBytes());
+}
+
+void ShortOfSpace(int32_t need, int32_t have) {
     ConsoleWriteLit("Insufficient disk space, an additional ");
-    WriteDecimal(static_cast<uint32_t>(need / 1024 - AvailableBytes() / 1024));
+    WriteDecimal(static_cast<uint32_t>(need / 1024 - have / 1024));
     FatalStop("k is required.");
 }
 

@@ -25,7 +25,11 @@ void CountReplacedBytes();
 bool OwnFileName(char* name);
 // ReleaseImageSize from the directory entry of the program's own file.
 void ReadReleaseImageSize();
+extern bool DirectoryMade; // the install-directory page made the directory
 void SpaceCheck(bool clearFirst);
+// Writes "Insufficient disk space, an additional " K "k is required." with
+// K = need div 1024 - have div 1024 and exits with code 200.
+[[noreturn]] void ShortOfSpace(int32_t need, int32_t have);
 [[noreturn]] void CancelInstallation();
 // Writes message and a line end at the cursor and exits with code 200.
 [[noreturn]] void FatalStop(const char* message);

@@ -118,8 +118,14 @@ class DosboxScenario : public DosboxTest {
             o.drives.push_back({extra, dosDir.string(), freeMegabytes});
             args.insert(args.end(), {"--drive", std::string(1, extra) + "=" + hostDir.string()});
             if (freeMegabytes) {
-                args.insert(args.end(), {"--free", std::string(1, extra) + "=" +
-                                                       std::to_string(DosboxFree(extra, o))});
+                // DOSBox's own cluster size (127 sectors of 512 bytes). Its
+                // figure stays as mounted when the installation directory
+                // is made, where a disk (and tw-150) gives that directory a
+                // cluster: tw-150 gets that one more.
+                long cluster = 0, free = DosboxFree(extra, o, &cluster);
+                std::string letter(1, extra);
+                args.insert(args.end(), {"--free", letter + "=" + std::to_string(free + cluster),
+                                         "--cluster", letter + "=" + std::to_string(cluster)});
             }
         }
         if (mono) args.push_back("--mono");
@@ -131,7 +137,7 @@ class DosboxScenario : public DosboxTest {
     }
 
     // The free bytes that DOSBox reports for a drive mounted as in o.
-    long DosboxFree(char drive, DosboxOptions o) const {
+    long DosboxFree(char drive, DosboxOptions o, long* cluster) const {
         o.startDirectory = std::string(1, drive) + ":\\";
         o.command = "D:\\BIN\\DOSFREE.COM";
         o.keys.clear();
@@ -142,6 +148,7 @@ class DosboxScenario : public DosboxTest {
                        ? 0L
                        : long(uint8_t(r.freeSpace[i])) | long(uint8_t(r.freeSpace[i + 1])) << 8;
         };
+        *cluster = word(0) * word(4);
         return word(0) * word(2) * word(4);
     }
 
@@ -395,6 +402,23 @@ TEST_F(DosboxScenario, TheSpaceCheckFailsOnADriveMountedWithFreesize) {
     EXPECT_EQ(Text(out.dos.cells, 0, 0, 39), "Insufficient disk space, an additional ");
     EXPECT_FALSE(out.dos.cursorHidden);
     EXPECT_TRUE(fs::is_directory(top / "e" / "TW"));
+}
+
+// A release whose bytes fit the free space that DOSBox reports but whose
+// files, each in clusters of 65,024 bytes, do not: the check in clusters
+// stops it over the progress page before anything is written, on DOS and on
+// tw-150 with the same clusters.
+TEST_F(DosboxScenario, TheRoomInClustersFailsWhereTheBytesWouldPass) {
+    Release();
+    Outcome out = Run("xAGREE{Enter}{Esc}E:\\TW{F10}", "", 'E', 1);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 39), "Insufficient disk space, an additional ");
+    EXPECT_EQ(Text(out.dos.cells, 2, 1, 21), "SOFTWARE INSTALLATION") << "over the progress page";
+    EXPECT_TRUE(out.dos.cursorHidden);
+    EXPECT_TRUE(fs::is_directory(top / "e" / "TW"));
+    EXPECT_TRUE(fs::is_empty(top / "e" / "TW")) << "nothing written";
+    EXPECT_TRUE(fs::is_empty(top / "he" / "TW"));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // standard error with the exit code.
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 namespace {
 
 using namespace reltest;
+namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 class StoppedRun : public DriveTest {
@@ -60,6 +63,21 @@ TEST_F(StoppedRun, SeveralErrorLinesMakeOneMessage) {
     EXPECT_EQ(run.exitCode, 200);
     EXPECT_EQ(run.err, Stopped("--- ERROR: TW-USA.TXT could not be written; --- ERROR: "
                                "TWHELP.IDX could not be written"));
+}
+
+// A stop over a page's own text (the check in clusters, made over the
+// progress page before the extraction): the message alone, none of the
+// page's text written before it.
+TEST_F(StoppedRun, AStopOverAPageGivesTheMessageAlone) {
+    const long cluster = 65536;
+    long room = static_cast<long>(fs::file_size(C() + "/TW-150.EXE")) + 2 * cluster;
+    TwRun run = Tw150({"--free", "C=" + std::to_string(room), "--cluster",
+                       "C=" + std::to_string(cluster), "--keys", " AGREE{Enter}{Esc}C:\\TW{F10}"});
+    EXPECT_EQ(run.exitCode, 200) << run.err;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("tw-150: the installer stopped: Insufficient "
+                                                     "disk space, an additional [0-9]+k is "
+                                                     "required\\. \\(exit code 200\\)\n")))
+        << run.err;
 }
 
 // A finished or cancelled run says nothing.

@@ -153,6 +153,22 @@ TEST_F(DosPaths, MakeDirCreatesUpperCaseAndRefusesWhatExists) {
     EXPECT_EQ(Int21MakeDir("C:\\N*"), -DosErrPathNotFound);
 }
 
+// As on DOS: no directory is made of a name with a trailing backslash, and
+// the character devices' names are no directories, in any directory.
+TEST_F(DosPaths, MakeDirRefusesATrailingBackslashAndDeviceNames) {
+    EXPECT_EQ(Int21MakeDir("C:\\DL\\NEW\\"), -DosErrPathNotFound);
+    EXPECT_FALSE(std::filesystem::exists(root + "/DL/NEW"));
+    for (const char* device :
+         {"NUL", "CON", "AUX", "PRN", "LPT1", "CLOCK$", "C:\\DL\\NUL", "com1.txt"}) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(Int21MakeDir(device), -DosErrAccessDenied);
+        EXPECT_EQ(Int21ChangeDir(device), -DosErrPathNotFound);
+        std::string inside = std::string(device) + "\\TE$T.$$$";
+        EXPECT_EQ(Int21Create(inside.c_str(), 0x20), -DosErrPathNotFound);
+    }
+    EXPECT_EQ(Int21MakeDir("NULL"), 0) << "only the whole name is a device";
+}
+
 TEST_F(DosPaths, DirectoriesDeeperThanDosCanNameAreRefused) {
     // 63 characters is the longest current directory 47h can report.
     std::string path = "C:";

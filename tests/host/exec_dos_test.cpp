@@ -3,6 +3,8 @@
 // directory, environment and drives, room on a limited drive, the time
 // limit. The children are the small programs of tests/dosprogs.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -171,6 +173,116 @@ TEST_F(DosChildTest, OnlyAnMzExecutableOrAFileNamedComIsADosProgram) {
         EXPECT_EQ(Row(0), c.row0) << c.file << " " << c.bytes.substr(0, 8);
         EXPECT_EQ(HostFileExists("X.AUT"), c.exported) << c.file << " " << c.bytes.substr(0, 8);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A child that floods the console: only the last screenful is painted (the
+// console copy holds no more), while output into a file arrives whole.
+TEST_F(DosChildTest, CaughtOutputOnTheConsoleIsTheLastScreenful) {
+    Put("FLOOD.COM", "FLOOD.COM");
+    std::string copy = root + "-console.txt";
+    std::FILE* f = std::fopen(copy.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    host::CopyConsoleTo(f);
+    EXPECT_EQ(Shell("FLOOD 100"), 0); // 3,200,000 bytes
+    host::CopyConsoleTo(nullptr);
+    std::fclose(f);
+    EXPECT_LE(fs::file_size(copy), 25u * 80) << "a screenful painted, not 3.2 MB";
+    fs::remove(copy);
+    for (int r = 0; r < 24; ++r) EXPECT_EQ(Row(r), std::string(78, 'x')) << r;
+    EXPECT_EQ(Shell("FLOOD 100 >D:\\OUT.TXT"), 0);
+    EXPECT_EQ(fs::file_size(d + "/OUT.TXT"), 3200000u);
+}
+
+// Private directories that earlier runs left: those of processes that are
+// gone are removed, and those of an earlier build's naming once a day old;
+// those of a live process and fresh ones stay.
+TEST_F(DosChildTest, TheNextChildRemovesTheDirectoriesOfDeadRuns) {
+    Put("SAY.COM", "SAY.COM");
+    std::string tmp = root + "-tmp";
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string stale = tmp + "/tw-dosbox-" + std::to_string(dead) + "-abc123";
+    const std::string live = tmp + "/tw-dosbox-" + std::to_string(getpid()) + "-abc123";
+    const std::string old = tmp + "/tw-dosbox-Ab12Cd", fresh = tmp + "/tw-dosbox-Xy34Zw";
+    const std::string other = tmp + "/tw-dosbox-test.Ab12Cd";
+    for (const std::string& dir : {stale, live, old, fresh, other}) {
+        fs::create_directories(dir + "/drive");
+        std::ofstream(dir + "/drive/CTL.BIN") << "C:\\TW\\TW.EXE";
+    }
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    const char* was = std::getenv("TMPDIR");
+    std::string saved = was ? was : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EQ(Shell("SAY"), 0);
+    if (was)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(Row(0), "said by a DOS child");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(other)) << "not a name of ours";
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(tmp))
+        if (e.path().filename().string().rfind("tw-dosbox-", 0) == 0)
+            left.push_back(e.path().filename().string());
+    EXPECT_EQ(left.size(), 3u) << "the run's own is gone too";
+    fs::remove_all(tmp);
+}
+
+} // namespace
+
+namespace {
+
+// A child that asks for the free space of a limited drive is told the room
+// the machine tells (in DOSBox's terms: at most 128 sectors of 512 bytes a
+// cluster and 65,535 clusters), and a drive without a limit is not held to
+// one.
+TEST_F(DosChildTest, ADriveIsMountedWithTheRoomItHasLeft) {
+    Put("DOSFREE.COM", "DOSFREE.COM");
+    for (uint64_t room : {uint64_t(0), uint64_t(150000), uint64_t(600000000)}) {
+        host::SetFreeLimit('C', room);
+        DosFreeSpace told{};
+        Int21FreeSpace(3, &told);
+        uint64_t machine =
+            uint64_t(told.sectorsPerCluster) * told.bytesPerSector * told.freeClusters;
+        fs::remove(d + "/FREE.BIN");
+        EXPECT_EQ(Shell("DOSFREE"), 0);
+        std::ifstream in(d + "/FREE.BIN", std::ios::binary);
+        uint16_t w[4] = {};
+        in.read(reinterpret_cast<char*>(w), sizeof w);
+        ASSERT_TRUE(in) << room;
+        uint64_t seen = uint64_t(w[0]) * w[1] * w[2];
+        EXPECT_LE(seen, machine) << room;
+        EXPECT_GT(seen + 512u * w[0], std::min<uint64_t>(machine, 512u * 128 * 65535)) << room;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A bubblewrap that cannot make a sandbox (as where user namespaces are
+// off) is found out once; the note on it is given once.
+TEST(DosSandbox, ABubblewrapThatFailsIsNotedOnce) {
+    host::SetDosSandbox("/bin/false");
+    EXPECT_FALSE(host::DosSandboxWorks());
+    std::string note = host::TakeDosSandboxNotice();
+    EXPECT_EQ(note.rfind("DOS programs ran in DOSBox without a sandbox: /bin/false cannot make a "
+                         "sandbox here (user namespaces may be turned off)",
+                         0),
+              0u)
+        << note;
+    EXPECT_EQ(host::TakeDosSandboxNotice(), "");
+    host::SetDosSandbox("bwrap");
 }
 
 } // namespace

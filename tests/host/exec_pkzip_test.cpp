@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "host/exec_support.h"
 #include "platform/dos.h"
+#include "platform/host/machine/machine.h"
 #include "platform/host/programs/exec.h"
 #include "platform/host/programs/pkzip.h"
 #include "platform/host/programs/shell.h"
+#include "support/files.h"
 
 namespace {
 
@@ -102,6 +105,49 @@ TEST_F(PkzipTest, LeavesAReadOnlyArchiveAloneAndMakesNoneWithoutMatches) {
     EXPECT_EQ(Shell("PKZIP NEW.ZIP *.DSI >NUL"), 0);
     EXPECT_EQ(host::LastExitCode(), host::ArchiverNothingToDo);
     EXPECT_FALSE(HostFileExists("NEW.ZIP"));
+}
+
+// Each write of the archive meets the room as it happens: a full disk stops
+// PKZIP with no archive left (an old one kept whole), the room as it was,
+// and an archive that fits takes its whole clusters.
+TEST_F(PkzipTest, StopsAtAFullDiskAndLeavesNoPartialArchive) {
+    WriteHostFile("TW/NODELIST.AUT", twtest::Noise(200000, 5)); // does not compress
+    WriteHostFile("TW/SMALL.DSI", "dial script");
+    ASSERT_EQ(Int21ChangeDir("C:\\TW"), 0);
+    for (uint32_t cluster : {1u, 32768u}) {
+        for (bool old : {false, true}) {
+            SCOPED_TRACE(std::to_string(cluster) + (old ? " over an old archive" : ""));
+            std::filesystem::remove(HostFile("TW/OLD-CFG.ZIP"));
+            if (old) {
+                ASSERT_EQ(Shell("PKZIP OLD-CFG.ZIP SMALL.DSI >NUL"), 0);
+                ASSERT_EQ(host::LastExitCode(), host::ArchiverDone);
+            }
+            std::string before = old ? ReadHostFile("TW/OLD-CFG.ZIP") : "";
+            host::SetClusterSize('C', cluster);
+            host::SetFreeLimit('C', 150000);
+            EXPECT_EQ(Shell("PKZIP OLD-CFG.ZIP *.AUT *.DSI"), 0);
+            EXPECT_EQ(host::LastExitCode(), host::ArchiverDiskFull);
+            EXPECT_NE(Screen().find("PKZIP: disk full, OLD-CFG.ZIP not written"), std::string::npos)
+                << Screen();
+            EXPECT_EQ(old ? ReadHostFile("TW/OLD-CFG.ZIP") : "", before);
+            EXPECT_EQ(HostFileExists("TW/OLD-CFG.ZIP"), old);
+            EXPECT_EQ(host::DriveGrowth('C'), 0) << "the room given back";
+            EXPECT_EQ(host::DriveOverdraft('C'), 0);
+
+            // With the room it needs the archive is made, its clusters taken.
+            host::SetFreeLimit('C', 1000000);
+            EXPECT_EQ(Shell("PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL"), 0);
+            EXPECT_EQ(host::LastExitCode(), host::ArchiverDone);
+            uint64_t size = std::filesystem::file_size(HostFile("TW/OLD-CFG.ZIP"));
+            uint64_t taken = (size + cluster - 1) / cluster * cluster;
+            uint64_t had = (before.size() + cluster - 1) / cluster * cluster;
+            EXPECT_EQ(host::DriveGrowth('C'), static_cast<int64_t>(taken - had));
+            EXPECT_EQ(Run("unzip -p " + Archive("TW/OLD-CFG.ZIP") + " NODELIST.AUT"),
+                      ReadHostFile("TW/NODELIST.AUT"));
+            host::SetClusterSize('C', 1);
+            host::ResetBios(false);
+        }
+    }
 }
 
 } // namespace

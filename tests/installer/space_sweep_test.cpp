@@ -42,6 +42,7 @@ struct Scenario {
     std::vector<OldFile> old; // in C:\TW
     int32_t replaced;         // what the space checks credit of them
     bool upgrade;             // C:\TW also holds the old program TW.EXE
+    uint32_t cluster;         // of drive C:, 1 for a room counted in bytes
 };
 
 // How a run ended.
@@ -80,6 +81,7 @@ class SpaceSweep : public MachineTest {
         EXPECT_TRUE(host::SetStart(s.start, nullptr));
         host::SetProgramPath(std::string(s.start) + "\\TW-150.EXE");
         host::SetFreeLimit('C', room);
+        host::SetClusterSize('C', s.cluster);
         std::vector<host::ScriptKey> keys;
         EXPECT_TRUE(host::ParseKeyScript(" AGREE{Enter}{Esc}C:\\TW{F10}", &keys, nullptr));
         SampledKeys script(keys);
@@ -147,21 +149,20 @@ class SpaceSweep : public MachineTest {
 
 TEST_F(SpaceSweep, EveryRoomSizeAroundEachWriteEndsInAnErrorOrACorrectInstallation) {
     const std::string noise = twtest::Noise(5000, 3);
+    const std::vector<OldFile> freshOld = {{"TWEDIT.OVR", std::string(150000, 'e')},
+                                           {"TW01.150", std::string(30000, 'o')}};
+    const std::vector<OldFile> upgradeOld = {{"TWMAILER.EXE", std::string(80000, 'm')},
+                                             {"TW01.140", std::string(40000, 'n')},
+                                             {"CONFIG.DSI", noise}};
     const Scenario scenarios[] = {
         // TWEDIT.OVR is credited but stays: a fresh installation deletes no
-        // old program, so the release can run out of room as it is written.
-        {"fresh",
-         "D:\\DL",
-         {{"TWEDIT.OVR", std::string(150000, 'e')}, {"TW01.150", std::string(30000, 'o')}},
-         150000 + 30000,
-         false},
-        {"upgrade",
-         "C:\\TW",
-         {{"TWMAILER.EXE", std::string(80000, 'm')},
-          {"TW01.140", std::string(40000, 'n')},
-          {"CONFIG.DSI", noise}},
-         100000 + 80000 + 40000,
-         true},
+        // old program, so only the count in clusters, which credits what
+        // is given back, sees that the release will not fit.
+        {"fresh", "D:\\DL", freshOld, 150000 + 30000, false, 1},
+        {"upgrade", "C:\\TW", upgradeOld, 100000 + 80000 + 40000, true, 1},
+        // 32 KB clusters: each file takes whole ones.
+        {"fresh, 32 KB clusters", "D:\\DL", freshOld, 150000 + 30000, false, 32768},
+        {"upgrade, 32 KB clusters", "C:\\TW", upgradeOld, 100000 + 80000 + 40000, true, 32768},
     };
     for (const Scenario& s : scenarios) {
         // A run with all the room it wants, to see the growth at each step.
@@ -177,19 +178,24 @@ TEST_F(SpaceSweep, EveryRoomSizeAroundEachWriteEndsInAnErrorOrACorrectInstallati
                 rooms.insert(g + step);
                 rooms.insert(need + g + step);
             }
+        // On a drive of clusters every charge is whole clusters: each
+        // multiple of the cluster and the byte below it.
+        if (s.cluster > 1)
+            for (int64_t k = 0; k * s.cluster <= *growth.rbegin() + need + s.cluster; ++k) {
+                rooms.insert(k * s.cluster);
+                rooms.insert(k * s.cluster - 1);
+            }
         std::set<Outcome> seen;
         for (int64_t room : rooms) {
             if (room < 0) continue;
             int code = Run(s, static_cast<uint64_t>(room));
             seen.insert(Check(s, static_cast<uint64_t>(room), code));
         }
-        // The sweep reached every way a run can end.
+        // The sweep reached both ends; the count in clusters stops every
+        // run whose files would not fit before one of them is written.
         EXPECT_TRUE(seen.count(SpaceStop)) << s.name;
         EXPECT_TRUE(seen.count(Installed)) << s.name;
-        if (!s.upgrade) {
-            EXPECT_TRUE(seen.count(ErrorLines)) << s.name;
-            EXPECT_TRUE(seen.count(InstalledWithoutIns)) << s.name;
-        }
+        EXPECT_FALSE(seen.count(ErrorLines)) << s.name;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
+#include "platform/host/programs/signals.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ const char Usage[] =
     "  --env NAME=VALUE    set an environment variable (repeatable)\n"
     "  --mono              monochrome adapter (video mode 7)\n"
     "  --free C=BYTES      give drive C BYTES of room for this run (0 to 2147483647)\n"
+    "  --cluster C=BYTES   drive C has clusters of BYTES (512 to 65536, a multiple of 512):\n"
+    "                      files take whole clusters of its room (default: bytes)\n"
     "  --keys SCRIPT       run headless with scripted keys (without: in the terminal)\n"
     "  --keys-file FILE    the same, the script read from a file or pipe (line ends\n"
     "                      ignored; at most 1 MB)\n"
@@ -55,6 +58,9 @@ const char Usage[] =
     "  --picture FILE      write the final screen as a PNG picture (720 x 400, VGA text)\n"
     "  --picture-when TEXT take the picture instead when the screen first shows TEXT\n"
     "  --console FILE      copy the program's console output to FILE as text\n"
+    "  --log FILE          write a line to FILE for each file operation on the drives\n"
+    "                      (create, write, date, delete, rename, mkdir, attributes)\n"
+    "                      and each program started, with DOS and host paths\n"
     "  --dosbox PROGRAM    the DOSBox that runs DOS programs (default: dosbox on PATH)\n"
     "  --no-dosbox         run no DOS programs (\"Bad command or file name\", as before)\n"
     "  --dos-time-limit S  stop a DOS program still running after S seconds (default 60)\n"
@@ -63,9 +69,16 @@ const char Usage[] =
     "Programs the machine starts: its own COMMAND.COM and PKZIP.EXE on Z:, host\n"
     "programs and #! scripts directly, and DOS programs (MZ or .COM images) in\n"
     "DOSBox, headless and with a configuration of the run's own: every drive but Z:\n"
-    "mounted at its letter, the machine's current directory, environment, command\n"
-    "tail and redirections; the program's output is shown at the cursor when it\n"
+    "mounted at its letter with the room --free leaves, the machine's current\n"
+    "directory, and the exact command tail, environment and redirections, handed\n"
+    "over by EXEC; the last screenful of its output is shown at the cursor when it\n"
     "ends, its exit code is the child's, and its writes count against --free.\n"
+    "DOSBox runs in a bubblewrap sandbox: only the mapped drives' directories (and\n"
+    "/usr read-only), no network, nothing of the home directory; links that lead\n"
+    "out of a drive lead nowhere, and MOUNT, IMGMOUNT and BOOT are off. Without\n"
+    "bubblewrap tw-150 says so once, refuses a DOS program while a drive holds such\n"
+    "a link, and keeps MOUNT off. A program that writes past a drive's room ends\n"
+    "the run with exit code 2 before the installer goes on.\n"
     "\n"
     "An option's value follows as the next argument, or behind \"=\" (the form for\n"
     "a value that is an option's name). Output files are checked before the run.\n"
@@ -84,6 +97,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> env;
     bool mono = false;
     std::vector<std::pair<char, uint64_t>> free;
+    std::vector<std::pair<char, uint32_t>> cluster;
     bool dosboxGiven = false;
     std::string dosbox;
     int dosTimeLimit = 0; // 0: the machine's default
@@ -93,6 +107,7 @@ struct Options {
     host::Answers answers;
     std::string keys, ahead;
     std::string screenFile, cellsFile, attrsFile, pictureFile, pictureWhen, consoleFile;
+    std::string logFile;
     std::string tail;
 };
 
@@ -215,7 +230,7 @@ std::string CannotWrite(const std::string& path) {
 void CheckOutputFiles(const Options& o) {
     const std::pair<const char*, const std::string*> files[] = {
         {"--screen", &o.screenFile},   {"--cells", &o.cellsFile},     {"--attrs", &o.attrsFile},
-        {"--picture", &o.pictureFile}, {"--console", &o.consoleFile},
+        {"--picture", &o.pictureFile}, {"--console", &o.consoleFile}, {"--log", &o.logFile},
     };
     for (const auto& [option, path] : files) {
         if (path->empty()) continue;
@@ -264,7 +279,7 @@ const char* const Valued[] = {"--drive",        "--start",   "--program",   "--e
                               "--free",         "--keys",    "--keys-file", "--ahead",
                               "--screen",       "--cells",   "--attrs",     "--picture",
                               "--picture-when", "--console", "--dosbox",    "--dos-time-limit",
-                              "--install-dir"};
+                              "--install-dir",  "--cluster", "--log"};
 const char* const Flags[] = {"--mono", "--no-dosbox", "--agree",   "--no-test", "--install-anyway",
                              "--help", "-h",          "--version", "--"};
 
@@ -365,6 +380,22 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError{"--free wants LETTER=BYTES (0 to 2147483647), not \"" + value +
                                  "\""};
             o.free.emplace_back(d, n);
+        } else if (name == "--cluster") {
+            auto [d, bytes] = DriveAssignment(name, value);
+            uint32_t n = 0;
+            bool plain = !bytes.empty() && bytes.size() <= 5;
+            for (char c : bytes) {
+                plain = plain && c >= '0' && c <= '9';
+                n = n * 10 + static_cast<uint32_t>(c - '0');
+            }
+            if (!plain || n < 512 || n > 65536 || n % 512)
+                throw UsageError{"--cluster wants LETTER=BYTES (a multiple of 512 up to 65536), "
+                                 "not \"" +
+                                 value + "\""};
+            o.cluster.emplace_back(d, n);
+        } else if (name == "--log") {
+            if (value.empty()) throw UsageError{"--log needs a file"};
+            o.logFile = value;
         } else if (name == "--keys") {
             o.headless = o.keysGiven = true;
             o.keys += value;
@@ -433,6 +464,7 @@ std::string SetUpMachine(const Options& o) {
             throw UsageError{std::string("--drive ") + letter + "=" + dir + ": " + error};
     if (!host::SetStart(o.start, &error)) throw UsageError{"--start " + o.start + ": " + error};
     for (const auto& [letter, bytes] : o.free) host::SetFreeLimit(letter, bytes);
+    for (const auto& [letter, bytes] : o.cluster) host::SetClusterSize(letter, bytes);
     if (o.dosboxGiven) host::SetDosEngine(o.dosbox);
     if (o.dosTimeLimit) host::SetDosTimeLimit(o.dosTimeLimit);
     std::string start = host::CurrentDosDirectory();
@@ -481,19 +513,15 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
     return "";
 }
 
-// The console output as it goes: copied to the file of --console, and its
-// last lines kept for what a headless run says when the installer stopped.
+// The console output as it goes, copied to the file of --console.
 struct ConsoleTee {
     std::FILE* file = nullptr;
     bool failed = false;
-    std::string tail;
 };
 
 ssize_t TeeWrite(void* cookie, const char* data, size_t size) {
     auto* tee = static_cast<ConsoleTee*>(cookie);
     if (tee->file && std::fwrite(data, 1, size, tee->file) != size) tee->failed = true;
-    tee->tail.append(data, size);
-    if (tee->tail.size() > 16384) tee->tail.erase(0, tee->tail.size() - 8192);
     return static_cast<ssize_t>(size);
 }
 
@@ -554,12 +582,15 @@ struct KeyEnd {
     const host::TerminalFrontEnd* terminal = nullptr;
 };
 
-int RunInstaller(bool headless, const KeyEnd& keyEnd) {
+int RunInstaller(bool headless, const KeyEnd& keyEnd, std::string* childError) {
     int code;
     try {
         InstallerMain();
     } catch (const host::MachineExit& e) {
         code = e.code;
+    } catch (const host::DosChildError& e) {
+        *childError = e.what(); // said once the terminal is back
+        code = MachineError;
     } catch (const host::KeysExhausted&) {
         std::fflush(stdout);
         code = KeysUsedUp;
@@ -608,6 +639,7 @@ int Run(int argc, char** argv) {
     host::TerminalFrontEnd terminal;
     std::string program, hostProgram;
     ConsoleTee tee;
+    std::FILE* log = nullptr;
     try {
         o = ParseOptions(argc, argv);
         std::string error;
@@ -624,12 +656,15 @@ int Run(int argc, char** argv) {
         if (!o.consoleFile.empty() && !(tee.file = std::fopen(o.consoleFile.c_str(), "wb")))
             throw UsageError{"--console: cannot write " + o.consoleFile + ": " +
                              std::strerror(errno)};
+        if (!o.logFile.empty() && !(log = std::fopen(o.logFile.c_str(), "w")))
+            throw UsageError{"--log: cannot write " + o.logFile + ": " + std::strerror(errno)};
         if (!o.headless && !terminal.Start(o.mono, &error)) throw UsageError{error};
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tw-150: %s\n", e.message.c_str());
         if (e.message.rfind("unknown option", 0) == 0)
             std::fputs("tw-150: --help lists the options\n", stderr);
         if (tee.file) std::fclose(tee.file);
+        if (log) std::fclose(log);
         return MachineError;
     }
     std::FILE* console = fopencookie(&tee, "w", {nullptr, TeeWrite, nullptr, nullptr});
@@ -642,15 +677,21 @@ int Run(int argc, char** argv) {
     host::SetKeySource(o.pictureWhen.empty() ? source : &watch);
     for (const host::ScriptKey& k : ahead) host::RingPush(k.word);
     host::CopyConsoleTo(console);
+    std::string childError;
     KeyEnd keyEnd;
     keyEnd.unattended = o.unattended ? &unattended : nullptr;
     keyEnd.terminal = o.headless ? nullptr : &terminal;
-    int code = RunInstaller(o.headless, keyEnd);
+    host::SetLog(log);
+    int code = RunInstaller(o.headless, keyEnd, &childError);
+    host::SetLog(nullptr);
     host::CopyConsoleTo(nullptr);
     if (console) std::fflush(console);
     host::SetKeySource(nullptr);
     bool tooSmall = terminal.LeftTooSmall();
     terminal.Stop();
+    std::string sandboxNotice = host::TakeDosSandboxNotice();
+    if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
+    if (!childError.empty()) std::fprintf(stderr, "tw-150: %s\n", childError.c_str());
     if (!o.headless && !tooSmall) {
         std::fputs(host::KeysLeftNote(host::RingContents()).c_str(), stderr);
         std::vector<uint16_t> left = host::RingContents();
@@ -661,7 +702,7 @@ int Run(int argc, char** argv) {
     // The installer stopped: headless, its message is on no screen anyone
     // sees, so it goes to standard error too.
     if (o.headless && code != 0 && code != KeysUsedUp && code != MachineError) {
-        std::string message = StopMessage(tee.tail);
+        std::string message = StopMessage(host::ConsoleTextSincePlaced());
         std::fprintf(stderr, "tw-150: the installer stopped%s%s (exit code %d)\n",
                      message.empty() ? "" : ": ", message.c_str(), code);
     }
@@ -674,6 +715,10 @@ int Run(int argc, char** argv) {
                      o.pictureWhen.c_str());
     if (!watch.Error().empty()) std::fprintf(stderr, "tw-150: %s\n", watch.Error().c_str());
     if (!o.pictureWhen.empty() && (!watch.Taken() || !watch.Error().empty())) ok = false;
+    if (log && (std::fclose(log) != 0 || host::LogWriteFailed())) {
+        std::fprintf(stderr, "tw-150: --log: cannot write %s\n", o.logFile.c_str());
+        ok = false;
+    }
     if (console) std::fclose(console);
     if (tee.file && (std::fclose(tee.file) != 0 || tee.failed)) {
         std::fprintf(stderr, "tw-150: --console: cannot write %s\n", o.consoleFile.c_str());
@@ -687,6 +732,7 @@ int Run(int argc, char** argv) {
 // No exception leaves the runner: whatever one gets this far ends it as a
 // machine error, with its reason.
 int main(int argc, char** argv) {
+    host::CatchTerminatingSignals(host::RestoreTerminalNow);
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -262,6 +263,26 @@ void TypeInput(bool more, bool hold = false) {
     }
 }
 
+// What a terminating signal's handler puts back: the terminal's modes from
+// before the start and the bytes that end the attributes, show the cursor
+// and leave the alternate screen, made ready while the terminal runs.
+struct SignalRestore {
+    struct termios modes;
+    bool haveModes = false;
+    char bytes[512];
+    size_t length = 0;
+    volatile sig_atomic_t armed = 0;
+} signalRestore;
+
+void AddRestoreBytes(const char* capability) {
+    const char* s = tigetstr(capability);
+    if (!s || s == reinterpret_cast<char*>(-1)) return;
+    size_t n = std::strlen(s);
+    if (signalRestore.length + n > sizeof signalRestore.bytes) return;
+    std::memcpy(signalRestore.bytes + signalRestore.length, s, n);
+    signalRestore.length += n;
+}
+
 const char AskFor[] = "run tw-150 in a terminal such as xterm, tmux or the Linux console "
                       "(TERM=xterm-256color, say), or headless with --keys";
 
@@ -297,6 +318,7 @@ bool TerminalFrontEnd::Start(bool mono, std::string* error) {
                  " cannot move the cursor, which the installer's screen needs; " + AskFor;
         return false;
     }
+    signalRestore.haveModes = tcgetattr(STDIN_FILENO, &signalRestore.modes) == 0;
     screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
         *error = "cannot drive a terminal of type " + name + "; " + AskFor;
@@ -310,6 +332,11 @@ bool TerminalFrontEnd::Start(bool mono, std::string* error) {
     nonl();
     keypad(stdscr, FALSE);
     SetUpColours();
+    signalRestore.length = 0;
+    AddRestoreBytes("sgr0");
+    AddRestoreBytes("cnorm");
+    AddRestoreBytes("rmcup");
+    signalRestore.armed = 1;
     term.mono = mono;
     term.active = true;
     term.input.clear();
@@ -320,6 +347,7 @@ bool TerminalFrontEnd::Start(bool mono, std::string* error) {
 
 void TerminalFrontEnd::Stop() {
     if (!term.active) return;
+    signalRestore.armed = 0;
     Draw();
     term.active = false;
     endwin();
@@ -334,6 +362,17 @@ void TerminalFrontEnd::Stop() {
     }
     delscreen(screen);
     screen = nullptr;
+}
+
+void RestoreTerminalNow() {
+    if (!signalRestore.armed) return;
+    signalRestore.armed = 0;
+    for (size_t done = 0; done < signalRestore.length;) {
+        ssize_t n = write(STDOUT_FILENO, signalRestore.bytes + done, signalRestore.length - done);
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    if (signalRestore.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &signalRestore.modes);
 }
 
 std::string KeysLeftNote(const std::vector<uint16_t>& words) {

@@ -39,6 +39,11 @@ std::string TypedText(const std::vector<uint16_t>& words);
 // installation what they are; "" for none.
 std::string KeysLeftNote(const std::vector<uint16_t>& words);
 
+// For a terminating signal (async-signal-safe): puts the terminal back as
+// it was before the front end started (modes, attributes, cursor, the
+// normal screen); nothing when the front end does not run.
+void RestoreTerminalNow();
+
 // Runs the screen and keyboard of the machine in the terminal while it is
 // the key source; mono shows attributes as a monochrome display does. Start
 // fails (with a reason) when standard input or output is not a terminal or

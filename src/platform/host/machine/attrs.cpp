@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/machine/drives.h"
+#include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
 
 namespace host::fs {
@@ -128,8 +129,7 @@ int16_t Int21GetAttr(const char* name) {
     return EntryAttr(r.entry);
 }
 
-int16_t Int21SetAttr(const char* name, uint16_t attr) {
-    host::NoteBusy();
+static int16_t SetAttr(const char* name, uint16_t attr) {
     Resolved r;
     if (int16_t e = Resolve(name, r)) return e;
     if (r.wild) return -DosErrFileNotFound;
@@ -141,4 +141,14 @@ int16_t Int21SetAttr(const char* name, uint16_t attr) {
     if (!e.isDir && !SetWritable(e.path, !(attr & DosAttrReadOnly))) return -DosErrAccessDenied;
     StoreAttrBits(e.path, -1, e.st, e.isDir, static_cast<uint8_t>(attr));
     return 0;
+}
+
+int16_t Int21SetAttr(const char* name, uint16_t attr) {
+    host::NoteBusy();
+    LogTarget t = LogTargetOf(name);
+    int16_t r = SetAttr(name, attr);
+    char bits[8];
+    std::snprintf(bits, sizeof bits, " %02Xh", attr & 0xFF);
+    LogOp(t, "attributes", r, bits);
+    return r;
 }

@@ -23,6 +23,7 @@ struct Bios {
     bool lastTestSaidNo = false;
     int pendingScan = -1; // second byte of an extended key for 07h
     int beeps = 0;
+    uint32_t placements = 0; // cursor positions set, by anyone
     KeySource* keys = nullptr;
 };
 Bios bios;
@@ -169,6 +170,11 @@ void BiosSetCursorPos(uint8_t row, uint8_t col) {
     NoteBusy();
     bios.row = row;
     bios.col = col;
+    ++bios.placements;
+}
+
+uint32_t host::CursorPlacements() {
+    return bios.placements;
 }
 
 void BiosGetCursorPos(uint8_t* row, uint8_t* col) {

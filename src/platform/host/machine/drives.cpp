@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
+#include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
 
 namespace host::fs {
@@ -64,17 +65,17 @@ bool Factor(uint32_t bytes, DosFreeSpace& fs) {
             return true;
         }
     }
+    // Otherwise the smallest cluster that leaves no more than 65,535 of
+    // them: a room that is no multiple of 512 is counted in bytes by the
+    // machine, and the cluster is what a program rounds files up to.
     std::vector<uint32_t> div = Divisors(bytes);
-    for (uint32_t spc : div) {
-        if (spc > 0xFFFF) break;
-        uint32_t rest = bytes / spc;
-        for (size_t i = div.size(); i-- > 0;) {
-            uint32_t bps = div[i];
-            if (bps > 0xFFFF || rest % bps) continue;
-            if (rest / bps > 0xFFFF) break;
+    for (uint32_t unit : div) {
+        if (bytes / unit > 0xFFFF) continue;
+        for (uint32_t spc : div) {
+            if (spc > 0xFFFF || unit % spc || unit / spc > 0xFFFF) continue;
             fs.sectorsPerCluster = static_cast<uint16_t>(spc);
-            fs.bytesPerSector = static_cast<uint16_t>(bps);
-            fs.freeClusters = static_cast<uint16_t>(rest / bps);
+            fs.bytesPerSector = static_cast<uint16_t>(unit / spc);
+            fs.freeClusters = static_cast<uint16_t>(bytes / unit);
             return true;
         }
     }
@@ -118,6 +119,7 @@ void ResetDrives() {
     ResetHandles();
     ResetSearches();
     ResetAttrs();
+    ForgetListings();
     for (Drive& d : drives) d = Drive{};
     currentDrive = 2;
 }
@@ -184,9 +186,26 @@ void SetFreeLimit(char letter, uint64_t bytes) {
     drives[d].grown = 0;
 }
 
+void SetClusterSize(char letter, uint32_t bytes) {
+    int d = DriveIndex(letter);
+    if (d >= 0 && bytes >= 1) drives[d].cluster = bytes;
+}
+
 int64_t DriveGrowth(char letter) {
     int d = DriveIndex(letter);
     return d >= 0 && drives[d].limited ? drives[d].grown : 0;
+}
+
+bool DriveLimited(char letter) {
+    int d = DriveIndex(letter);
+    return d >= 0 && drives[d].limited;
+}
+
+int64_t DriveOverdraft(char letter) {
+    int d = DriveIndex(letter);
+    if (d < 0 || !drives[d].limited) return 0;
+    int64_t over = drives[d].grown - static_cast<int64_t>(drives[d].limit);
+    return over > 0 ? over : 0;
 }
 
 DriveUsage LimitedDriveUsage() {
@@ -200,13 +219,17 @@ DriveUsage LimitedDriveUsage() {
                  it(HostRoot(d), stdfs::directory_options::skip_permission_denied, ec),
              end;
              !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec)) usage.bytes[d] += it->file_size(ec);
+            if (it->is_regular_file(ec))
+                usage.bytes[d] += Allocated(d, it->file_size(ec));
+            else if (drives[d].cluster > 1 && it->is_directory(ec))
+                usage.bytes[d] += drives[d].cluster; // a directory takes a cluster of its own
         }
     }
     return usage;
 }
 
 void ChargeDriveGrowth(const DriveUsage& before) {
+    ForgetListings(); // the program changed directories on its own
     DriveUsage now = LimitedDriveUsage();
     for (int d = 0; d < DriveCount && d < static_cast<int>(before.bytes.size()); ++d) {
         if (!drives[d].limited) continue;
@@ -264,22 +287,41 @@ int16_t Int21ChangeDir(const char* name) {
     host::NoteBusy();
     Resolved r;
     if (Resolve(name, r) != 0 || r.wild || !r.exists || !r.entry.isDir ||
-        DirTextLength(r.parts) > MaxDirText)
+        DirTextLength(r.parts) > MaxDirText || (!r.IsRoot() && IsDeviceName(r.parts.back())))
         return -DosErrPathNotFound;
     drives[r.drive].cwd = r.parts;
     return 0;
 }
 
-int16_t Int21MakeDir(const char* name) {
-    host::NoteBusy();
+static int16_t MakeDir(const char* name) {
+    // DOS makes no directory of a name that ends in a backslash ("C:\TW\");
+    // the root itself is there already.
+    size_t n = 0;
+    while (name[n]) ++n;
+    bool root = n == 1 || (n == 3 && name[1] == ':');
+    if (n && !root && (name[n - 1] == '\\' || name[n - 1] == '/')) return -DosErrPathNotFound;
     Resolved r;
     if (Resolve(name, r) != 0) return -DosErrPathNotFound;
     if (r.wild || DirTextLength(r.parts) > MaxDirText) return -DosErrPathNotFound;
-    if (r.exists || DriveAt(r.drive).readOnly) return -DosErrAccessDenied;
+    if (r.exists || DriveAt(r.drive).readOnly || (!r.IsRoot() && IsDeviceName(r.parts.back())))
+        return -DosErrAccessDenied;
+    // On a disk of clusters a directory takes one; a full disk makes none.
+    uint32_t cluster = DriveAt(r.drive).cluster;
+    if (cluster > 1 && RoomLeft(r.drive) < cluster) return -DosErrAccessDenied;
     std::string path = r.hostDir + "/" + DosNameText(r.parts.back());
     if (mkdir(path.c_str(), 0777) != 0)
         return errno == ENOENT || errno == ENOTDIR ? -DosErrPathNotFound : -DosErrAccessDenied;
+    NoteHostEntry(path, true);
+    if (cluster > 1) Grow(r.drive, cluster);
     return 0;
+}
+
+int16_t Int21MakeDir(const char* name) {
+    host::NoteBusy();
+    LogTarget t = LogTargetOf(name);
+    int16_t r = MakeDir(name);
+    LogOp(t, "mkdir", r);
+    return r;
 }
 
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
@@ -294,13 +336,25 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
     uint64_t room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     if (drives[d].limited) room = RoomLeft(d);
+    uint32_t cluster = drives[d].cluster;
+    if (cluster > 1) {
+        // Clusters of the size the drive was given, at most 65,535 of them.
+        DosFreeSpace fs{static_cast<uint16_t>(cluster >= 512 ? cluster / 512 : 1), 0,
+                        static_cast<uint16_t>(cluster >= 512 ? 512 : cluster), 0};
+        uint64_t free = room / cluster, all = total / cluster;
+        fs.freeClusters = free > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(free);
+        fs.totalClusters = all > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(all);
+        if (fs.totalClusters < fs.freeClusters) fs.totalClusters = fs.freeClusters;
+        *out = fs;
+        return;
+    }
     // 64 sectors of 512 bytes in each of 65,535 clusters: the most DOS tells.
     constexpr uint32_t Most = 64u * 512u * 0xFFFFu;
     uint32_t bytes = room > Most ? Most : static_cast<uint32_t>(room);
     DosFreeSpace fs{1, 0, 512, 0};
     while (!Factor(bytes, fs)) --bytes; // the nearest figure below that DOS can tell
-    uint64_t cluster = static_cast<uint64_t>(fs.sectorsPerCluster) * fs.bytesPerSector;
-    uint64_t clusters = total / cluster;
+    uint64_t unit = static_cast<uint64_t>(fs.sectorsPerCluster) * fs.bytesPerSector;
+    uint64_t clusters = total / unit;
     fs.totalClusters = clusters > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(clusters);
     if (fs.totalClusters < fs.freeClusters) fs.totalClusters = fs.freeClusters;
     *out = fs;

@@ -27,7 +27,8 @@ struct Drive {
     std::vector<DosName> cwd;        // current directory from the root
     bool limited = false;            // SetFreeLimit given
     uint64_t limit = 0;              // room when it was given
-    int64_t grown = 0;               // net growth since of the bytes its files hold
+    int64_t grown = 0;               // net growth since of the room its files take
+    uint32_t cluster = 1;            // the unit of the room; 1 (bytes) unless SetClusterSize
 };
 
 // The drive of a letter (either case): 0 for A: to 25 for Z:, else -1.
@@ -65,6 +66,11 @@ struct Entry {
 // that differ in case only, the first in host order (the upper case one).
 std::vector<Entry> ListDir(int drive, const std::string& hostDir);
 bool LookupEntry(int drive, const std::string& hostDir, const DosName& name, Entry& out);
+// The machine made (added) or removed the host entry at hostPath: the kept
+// listing of its directory follows.
+void NoteHostEntry(const std::string& hostPath, bool added);
+// Forgets every kept listing: programs wrote host files on their own.
+void ForgetListings();
 bool StatVisible(int drive, const std::string& path, Entry& out);
 
 // A DOS path taken apart: drive, canonical components, the host directory
@@ -81,6 +87,8 @@ struct Resolved {
 // 0, or -3 (bad drive, character, or directory on the way) or -2 (a second
 // dot in the last component).
 int16_t Resolve(const char* dosPath, Resolved& out);
+// NUL, CON, AUX, PRN, LPT1-3, COM1-4, CLOCK$ (the extension does not count).
+bool IsDeviceName(const DosName& name);
 int DirTextLength(const std::vector<DosName>& parts); // "A\B" form
 
 // ---- attributes and dates (attrs.cpp) --------------------------------------
@@ -110,7 +118,9 @@ void ResetSearches();
 // The room a drive has left, as on a disk: its limit less the net growth of
 // its files since (0 once they grew past it); UINT64_MAX without a limit.
 uint64_t RoomLeft(int drive);
-// The files of a drive hold delta bytes more (fewer when negative).
+// The room a file of size bytes takes on a drive: whole clusters.
+uint64_t Allocated(int drive, uint64_t size);
+// The files of a drive take delta bytes of room more (less when negative).
 void Grow(int drive, int64_t delta);
 
 } // namespace host::fs

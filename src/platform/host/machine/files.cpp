@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/dos.h"
 #include "platform/host/machine/drives.h"
+#include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
 
 namespace host::fs {
@@ -24,6 +26,11 @@ struct OpenFile {
     uint8_t access = 0;    // DosOpenReadOnly, DosOpenWriteOnly, DosOpenReadWrite
     bool archived = false; // the archive bit was set since it was opened
     std::string path;
+    // For the log: the DOS path, and the writes gathered since the last line.
+    std::string dosPath;
+    bool written = false;
+    uint64_t asked = 0, done = 0;
+    int32_t error = 0;
 };
 OpenFile handles[HandleCount];
 
@@ -50,8 +57,25 @@ int16_t HostError(int err) {
 }
 
 int16_t Attach(int16_t h, int fd, int drive, uint8_t access, const std::string& path) {
-    handles[h] = OpenFile{fd, drive, access, false, path};
+    handles[h] = OpenFile{};
+    handles[h].fd = fd;
+    handles[h].drive = drive;
+    handles[h].access = access;
+    handles[h].path = path;
     return h;
+}
+
+// One line for the writes of a handle since its last line.
+void LogWrites(OpenFile& f) {
+    if (!f.written) return;
+    std::string bytes = std::to_string(f.done);
+    if (f.done < f.asked) bytes += " of " + std::to_string(f.asked);
+    LogTarget t{true, f.dosPath, f.path};
+    LogOp(t, "write", f.error,
+          " " + bytes + " bytes" + (f.done < f.asked && !f.error ? " (disk full)" : ""));
+    f.written = false;
+    f.asked = f.done = 0;
+    f.error = 0;
 }
 
 // Writes count bytes, or as many as the host takes: the count written.
@@ -78,6 +102,11 @@ void MarkArchive(OpenFile& f) {
 
 } // namespace
 
+void FlushWriteLog() {
+    for (OpenFile& f : handles)
+        if (f.fd >= 0) LogWrites(f);
+}
+
 void ResetHandles() {
     for (OpenFile& f : handles) {
         if (f.fd >= 0) close(f.fd);
@@ -93,6 +122,11 @@ uint64_t RoomLeft(int drive) {
     return grown >= d.limit ? 0 : d.limit - grown;
 }
 
+uint64_t Allocated(int drive, uint64_t size) {
+    uint64_t c = DriveAt(drive).cluster;
+    return c <= 1 ? size : (size + c - 1) / c * c;
+}
+
 void Grow(int drive, int64_t delta) {
     DriveAt(drive).grown += delta;
 }
@@ -101,7 +135,7 @@ void Grow(int drive, int64_t delta) {
 
 using namespace host::fs;
 
-int16_t Int21Create(const char* name, uint16_t attr) {
+static int16_t DoCreate(const char* name, uint16_t attr) {
     host::NoteBusy();
     Resolved r;
     if (int16_t e = Resolve(name, r)) return e;
@@ -116,10 +150,13 @@ int16_t Int21Create(const char* name, uint16_t attr) {
         if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
         path = r.entry.path;
         fd = open(path.c_str(), O_RDWR | O_TRUNC);
-        if (fd >= 0) Grow(r.drive, -static_cast<int64_t>(r.entry.st.st_size));
+        if (fd >= 0)
+            Grow(r.drive, -static_cast<int64_t>(
+                              Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     } else {
         path = r.hostDir + "/" + DosNameText(r.parts.back());
         fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) NoteHostEntry(path, true);
     }
     if (fd < 0) return HostError(errno);
     struct stat st;
@@ -130,7 +167,7 @@ int16_t Int21Create(const char* name, uint16_t attr) {
     return h;
 }
 
-int16_t Int21Open(const char* name, uint8_t mode) {
+static int16_t DoOpen(const char* name, uint8_t mode) {
     host::NoteBusy();
     uint8_t access = mode & 7, share = (mode >> 4) & 7;
     if (access > DosOpenReadWrite || share > 4 || (mode & 8)) return -DosErrInvalidAccess;
@@ -152,7 +189,7 @@ int16_t Int21Open(const char* name, uint8_t mode) {
     return Attach(h, fd, r.drive, access, r.entry.path);
 }
 
-int16_t Int21Close(int16_t handle) {
+static int16_t DoClose(int16_t handle) {
     host::NoteBusy();
     if (IsDevice(handle)) return 0;
     OpenFile* f = FileOf(handle);
@@ -179,7 +216,7 @@ int32_t Int21Read(int16_t handle, void* buf, uint16_t count) {
     return done;
 }
 
-int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
+static int32_t DoWrite(int16_t handle, const void* buf, uint16_t count) {
     host::NoteBusy();
     if (IsDevice(handle)) return count;
     OpenFile* f = FileOf(handle);
@@ -193,20 +230,27 @@ int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0 || fstat(f->fd, &st) != 0) return -DosErrAccessDenied;
     uint64_t at = static_cast<uint64_t>(pos), size = static_cast<uint64_t>(st.st_size);
-    // The file may grow to its size plus the room left; bytes up to its
-    // size take none.
+    // The file may grow into the clusters it has and those left free;
+    // bytes up to its size take no more.
     uint64_t room = RoomLeft(f->drive);
-    uint64_t end = room > UINT64_MAX - size ? UINT64_MAX : size + room;
+    uint64_t cluster = DriveAt(f->drive).cluster;
+    uint64_t have = Allocated(f->drive, size);
+    room -= room % cluster;
+    uint64_t end = room > UINT64_MAX - have ? UINT64_MAX : have + room;
+    auto grow = [&](uint64_t newSize) {
+        Grow(f->drive,
+             static_cast<int64_t>(Allocated(f->drive, newSize)) - static_cast<int64_t>(have));
+    };
     if (count == 0) {
         // A write of nothing sets the file's length to the file pointer.
         if (at > end || ftruncate(f->fd, pos) != 0) return -DosErrAccessDenied;
-        Grow(f->drive, static_cast<int64_t>(at) - static_cast<int64_t>(size));
+        grow(at);
         return 0;
     }
     // A full disk takes what fits and reports the shorter count, no error.
     uint32_t want = at >= end ? 0 : end - at < count ? static_cast<uint32_t>(end - at) : count;
     uint32_t done = static_cast<uint32_t>(WriteAll(f->fd, buf, want));
-    if (at + done > size) Grow(f->drive, static_cast<int64_t>(at + done - size));
+    if (at + done > size) grow(at + done);
     return static_cast<int32_t>(done);
 }
 
@@ -246,7 +290,7 @@ int16_t Int21GetFileTime(int16_t handle, uint16_t* time, uint16_t* date) {
     return 0;
 }
 
-int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date) {
+static int16_t DoSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     host::NoteBusy();
     if (IsDevice(handle)) return 0;
     OpenFile* f = FileOf(handle);
@@ -260,7 +304,7 @@ int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     return 0;
 }
 
-int16_t Int21Delete(const char* name) {
+static int16_t DoDelete(const char* name) {
     host::NoteBusy();
     Resolved r;
     if (int16_t e = Resolve(name, r)) return e;
@@ -270,12 +314,14 @@ int16_t Int21Delete(const char* name) {
     struct stat st;
     bool last = lstat(r.entry.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_nlink <= 1;
     if (unlink(r.entry.path.c_str()) != 0) return HostError(errno);
-    Grow(r.drive, -static_cast<int64_t>(r.entry.st.st_size));
+    NoteHostEntry(r.entry.path, false);
+    Grow(r.drive,
+         -static_cast<int64_t>(Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     if (last) ForgetAttrs(st);
     return 0;
 }
 
-int16_t Int21Rename(const char* from, const char* to) {
+static int16_t DoRename(const char* from, const char* to) {
     host::NoteBusy();
     Resolved a, b;
     if (int16_t e = Resolve(from, a)) return e;
@@ -296,5 +342,72 @@ int16_t Int21Rename(const char* from, const char* to) {
     struct stat st;
     if (lstat(target.c_str(), &st) == 0) return -DosErrAccessDenied;
     if (rename(a.entry.path.c_str(), target.c_str()) != 0) return HostError(errno);
+    NoteHostEntry(a.entry.path, false);
+    NoteHostEntry(target, true);
     return 0;
+}
+
+// ---- the services, each with its line of the log -----------------------------
+
+int16_t Int21Create(const char* name, uint16_t attr) {
+    LogTarget t = LogTargetOf(name);
+    int16_t h = DoCreate(name, attr);
+    if (t.on && h >= 0) {
+        handles[h].dosPath = t.dos;
+        t.host = handles[h].path;
+    }
+    LogOp(t, "create", h);
+    return h;
+}
+
+int16_t Int21Open(const char* name, uint8_t mode) {
+    int16_t h = DoOpen(name, mode);
+    if (h >= 0 && Logging()) handles[h].dosPath = LogTargetOf(name).dos;
+    return h;
+}
+
+int16_t Int21Close(int16_t handle) {
+    if (OpenFile* f = FileOf(handle)) LogWrites(*f);
+    return DoClose(handle);
+}
+
+int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
+    int32_t n = DoWrite(handle, buf, count);
+    OpenFile* f = Logging() ? FileOf(handle) : nullptr;
+    if (f) {
+        f->written = true;
+        f->asked += count;
+        if (n >= 0) f->done += static_cast<uint32_t>(n);
+        if (n < 0) f->error = n;
+    }
+    return n;
+}
+
+int16_t Int21SetFileTime(int16_t handle, uint16_t time, uint16_t date) {
+    int16_t r = DoSetFileTime(handle, time, date);
+    OpenFile* f = Logging() ? FileOf(handle) : nullptr;
+    if (f) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, " %04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9),
+                      date >> 5 & 15, date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2);
+        LogOp(LogTarget{true, f->dosPath, f->path}, "date", r, stamp);
+    }
+    return r;
+}
+
+int16_t Int21Delete(const char* name) {
+    LogTarget t = LogTargetOf(name);
+    int16_t r = DoDelete(name);
+    LogOp(t, "delete", r);
+    return r;
+}
+
+int16_t Int21Rename(const char* from, const char* to) {
+    LogTarget a = LogTargetOf(from), b = LogTargetOf(to);
+    int16_t r = DoRename(from, to);
+    if (a.on) {
+        a.host += " to " + b.host;
+        LogOp(a, "rename", r, " to " + b.dos);
+    }
+    return r;
 }

@@ -45,22 +45,37 @@ bool SetStart(const std::string& dosPath, std::string* error);
 // is told exactly (2,081,908 = 1 x 7,916 x 263), any other as the largest
 // such product below it (2,081,907 = 3 x 3 x 231,323 is told as 2,081,906).
 void SetFreeLimit(char letter, uint64_t bytes);
+// Gives drive letter clusters of bytes each (a multiple of 512 up to
+// 65,536, as FAT disks and DOSBox have them; 1 for bytes, as without it): every file then takes
+// whole clusters of its room, and so does each directory; the free-space query tells that cluster
+// size and the whole clusters free (at most 65,535). Without it a drive counts its room in bytes,
+// as SetFreeLimit tells.
+void SetClusterSize(char letter, uint32_t bytes);
 // The net growth of what the files of a limited drive hold since its limit
 // was given (0 for a drive without one).
 int64_t DriveGrowth(char letter);
-// The machine's own archiver, host programs and DOS programs in DOSBox
-// write host files directly, not through DOS handles: what the files of each
-// limited drive hold is taken before such a program runs, and afterwards the
-// net growth since is charged in place of what DOS handles counted meanwhile
-// (so that nothing counts twice, and what the program deleted gives room
-// back). Such a program is not cut short: a drive it filled past its room
-// has none left.
+// Whether a drive has a --free limit; by how many bytes its files have
+// grown past it (0 within it, or without a limit).
+bool DriveLimited(char letter);
+int64_t DriveOverdraft(char letter);
+// Host programs and DOS programs in DOSBox write host files directly, not
+// through DOS handles (the machine's own archiver writes through them):
+// what the files of each limited drive take (in its clusters) is counted
+// before such a program runs, and afterwards the net growth since is
+// charged in place of what DOS handles counted meanwhile (so that nothing
+// counts twice, and what the program deleted gives room back). Such a
+// program is not cut short: a drive it filled past its room has none left,
+// and DriveOverdraft tells by how much.
 struct DriveUsage {
     std::vector<uint64_t> bytes;
     std::vector<int64_t> grown;
 };
 DriveUsage LimitedDriveUsage();
 void ChargeDriveGrowth(const DriveUsage& before);
+// How many times the machine has read a host directory's entries (a
+// listing; each is kept while the directory stays as it was), for tests
+// and benchmarks.
+uint64_t ListingReads();
 // The host path of a DOS path (absolute or relative to the current
 // directory): the host file or directory it names, or, when there is none,
 // the host path a file of that name would be created at (its directory's
@@ -75,6 +90,22 @@ std::string CurrentHostDirectory();
 // The host directory a drive letter is mapped to, "" when unmapped.
 std::string DriveRoot(char letter);
 
+// ---- the log (log.cpp) -----------------------------------------------------
+
+// Keeps a log in file (nullptr: none, as after a reset leaves it): one line
+// per file operation through the DOS services (create, the writes of a
+// handle with their bytes, date, delete, rename, make directory,
+// attributes) and per program started (LogChild), each with its full DOS
+// path and, behind " = ", the host path ("(no host path)" where its
+// directory is missing). Failures name the DOS error.
+// Writes still gathered on open handles get their line when the log ends.
+void SetLog(std::FILE* file);
+// A line of the log could not be written.
+bool LogWriteFailed();
+// "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
+// the exit code for a program that could not be started).
+void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
+
 // ---- the process (process.cpp) -------------------------------------------
 
 void ResetProcess(); // environment COMSPEC=Z:\COMMAND.COM, PATH=Z:\ ; empty tail
@@ -86,11 +117,17 @@ std::string GetEnv(const std::string& name, bool* present = nullptr);
 // bell and backspace leave nothing); nullptr, as after ResetProcess, copies
 // nothing.
 void CopyConsoleTo(std::FILE* file);
+// The console output since the cursor was last placed by anything but the
+// console output itself (a page's cursor move, a cleared window), as text
+// like the copy's; at most its last 4 KB. A fatal stop's message is the
+// last of it, whatever a page wrote before the cursor was placed.
+std::string ConsoleTextSincePlaced();
 
 // ---- BIOS, video and keyboard (bios.cpp) ---------------------------------
 
-void ResetBios(bool mono); // equipment word, mode 3 or 7, blank screen
-bool MonoDisplay();        // mode 7 on a monochrome adapter
+void ResetBios(bool mono);   // equipment word, mode 3 or 7, blank screen
+uint32_t CursorPlacements(); // how often the cursor position was set
+bool MonoDisplay();          // mode 7 on a monochrome adapter
 // Whether attribute bit 7 blinks the character (as the BIOS leaves it after
 // a mode set) rather than brightening the background.
 bool BlinkEnabled();

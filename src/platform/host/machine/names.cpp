@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <unordered_map>
 
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
+#include "platform/host/machine/machine.h"
 
 namespace host::fs {
 namespace {
@@ -29,7 +34,112 @@ bool InsideDrive(int drive, const std::string& path) {
     return std::strncmp(real, root.c_str(), n) == 0 && (real[n] == 0 || real[n] == '/');
 }
 
+// ---- listings ------------------------------------------------------------
+//
+// The DOS names of a host directory, read once and kept: a look-up of a
+// name that is not spelt in upper case on the host (what unzip and most
+// Linux tools leave) finds its host name here instead of reading the whole
+// directory again. A listing stands while the directory's device, inode and
+// modification time stay as they were when it was read, and the machine's
+// own creates, deletes, renames and new directories change it in place.
+// One read in the same clock tick as the directory's last change could miss
+// a change made later in that tick, so it is read again next time; programs
+// that the machine starts write on their own, and every listing is
+// forgotten after them (ForgetListings).
+
+using HostName = std::pair<DosName, std::string>;
+
+bool NameBefore(const HostName& a, const HostName& b) {
+    int c = CompareNames(a.first, b.first);
+    return c != 0 ? c < 0 : a.second < b.second;
+}
+
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    bool racy = false;
+    // Host names with their DOS names, sorted by DOS name, case variants in
+    // host order (the upper case spelling first).
+    std::set<HostName, bool (*)(const HostName&, const HostName&)> names{NameBefore};
+};
+
+constexpr size_t KeptListings = 256;
+std::unordered_map<std::string, Listing> listings;
+uint64_t listingReads = 0;
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void Stamp(Listing& l, const struct stat& st) {
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+}
+
+// The listing of a host directory, read again when it changed; nullptr
+// when the directory cannot be looked at.
+const Listing* CurrentListing(const std::string& hostDir) {
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0) {
+        listings.erase(hostDir);
+        return nullptr;
+    }
+    auto it = listings.find(hostDir);
+    if (it != listings.end() && !it->second.racy && it->second.dev == st.st_dev &&
+        it->second.ino == st.st_ino && SameTime(it->second.mtime, st.st_mtim))
+        return &it->second;
+    // Changes from here on are stamped with this tick or a later one.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    Listing l;
+    Stamp(l, st);
+    l.racy = st.st_mtim.tv_sec > now.tv_sec ||
+             (st.st_mtim.tv_sec == now.tv_sec && st.st_mtim.tv_nsec >= now.tv_nsec);
+    DIR* d = opendir(hostDir.c_str());
+    if (!d) return nullptr;
+    ++listingReads;
+    while (dirent* de = readdir(d)) {
+        DosName n;
+        if (HostNameToDos(de->d_name, n)) l.names.emplace(n, de->d_name);
+    }
+    closedir(d);
+    if (listings.size() >= KeptListings) listings.clear();
+    return &(listings[hostDir] = std::move(l));
+}
+
+// The machine itself added or removed hostName in hostDir: a listing that
+// stood before stands after.
+void ChangeListing(const std::string& hostDir, const std::string& hostName, bool added) {
+    auto it = listings.find(hostDir);
+    if (it == listings.end()) return;
+    Listing& l = it->second;
+    struct stat st;
+    DosName n;
+    if (stat(hostDir.c_str(), &st) != 0 || !HostNameToDos(hostName.c_str(), n)) {
+        if (stat(hostDir.c_str(), &st) != 0) listings.erase(it);
+        return;
+    }
+    if (added)
+        l.names.emplace(n, hostName);
+    else
+        l.names.erase(HostName{n, hostName});
+    Stamp(l, st);
+    l.racy = false;
+}
+
 } // namespace
+
+void NoteHostEntry(const std::string& hostPath, bool added) {
+    size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return;
+    ChangeListing(slash ? hostPath.substr(0, slash) : "/", hostPath.substr(slash + 1), added);
+}
+
+void ForgetListings() {
+    listings.clear();
+}
 
 int ParseName(const char* s, int n, DosName& out, bool& wild) {
     std::memset(out.c, ' ', 11);
@@ -112,20 +222,10 @@ bool StatVisible(int drive, const std::string& path, Entry& out) {
 }
 
 std::vector<Entry> ListDir(int drive, const std::string& hostDir) {
-    std::vector<std::pair<std::string, DosName>> names;
-    if (DIR* d = opendir(hostDir.c_str())) {
-        while (dirent* de = readdir(d)) {
-            DosName n;
-            if (HostNameToDos(de->d_name, n)) names.emplace_back(de->d_name, n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
-        int c = CompareNames(a.second, b.second);
-        return c != 0 ? c < 0 : a.first < b.first;
-    });
     std::vector<Entry> out;
-    for (const auto& [host, dos] : names) {
+    const Listing* l = CurrentListing(hostDir);
+    if (!l) return out;
+    for (const auto& [dos, host] : l->names) {
         if (!out.empty() && CompareNames(out.back().name, dos) == 0) continue;
         Entry e;
         if (!StatVisible(drive, hostDir + "/" + host, e)) continue;
@@ -141,9 +241,12 @@ bool LookupEntry(int drive, const std::string& hostDir, const DosName& name, Ent
         out.name = name;
         return true;
     }
-    for (const Entry& e : ListDir(drive, hostDir)) {
-        if (CompareNames(e.name, name) == 0) {
-            out = e;
+    const Listing* l = CurrentListing(hostDir);
+    if (!l) return false;
+    for (auto at = l->names.lower_bound(HostName{name, ""});
+         at != l->names.end() && CompareNames(at->first, name) == 0; ++at) {
+        if (StatVisible(drive, hostDir + "/" + at->second, out)) {
+            out.name = name;
             return true;
         }
     }
@@ -154,6 +257,17 @@ int DirTextLength(const std::vector<DosName>& parts) {
     int n = 0;
     for (const DosName& p : parts) n += static_cast<int>(DosNameText(p).size()) + (n ? 1 : 0);
     return n;
+}
+
+bool IsDeviceName(const DosName& name) {
+    // DOS's character devices: their names stand in every directory, with
+    // any extension.
+    static const char* const devices[] = {"NUL     ", "CON     ", "AUX     ", "PRN     ",
+                                          "LPT1    ", "LPT2    ", "LPT3    ", "COM1    ",
+                                          "COM2    ", "COM3    ", "COM4    ", "CLOCK$  "};
+    for (const char* d : devices)
+        if (std::memcmp(name.c, d, 8) == 0) return true;
+    return false;
 }
 
 int16_t Resolve(const char* dosPath, Resolved& out) {
@@ -191,6 +305,8 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
         int r = ParseName(b, n, name, wild);
         if (r == NameExtraDot && last) return -DosErrFileNotFound;
         if (r != NameOk || (wild && !last)) return -DosErrPathNotFound;
+        // A device is no directory to go through.
+        if (!last && IsDeviceName(name)) return -DosErrPathNotFound;
         out.wild = wild;
         out.parts.push_back(name);
     }
@@ -213,3 +329,7 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
 }
 
 } // namespace host::fs
+
+uint64_t host::ListingReads() {
+    return fs::listingReads;
+}

@@ -18,6 +18,8 @@ struct Process {
     std::string programPath;
     std::vector<std::pair<std::string, std::string>> env; // in the order set
     std::FILE* consoleCopy = nullptr;
+    std::string sincePlaced;
+    uint32_t placementsExpected = 0;
 };
 Process process;
 uint8_t farBuffer[FarBufferSize];
@@ -134,13 +136,21 @@ int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count) {
 
 // Console output as text: line ends become "\n"; the bell and backspace,
 // which only act on the screen, leave nothing.
+// Every character but the bell moves the cursor once after this call, so a
+// count that differs from the one expected tells that something else placed
+// it in between.
 void ConsoleTap(uint8_t ch) {
-    std::FILE* f = process.consoleCopy;
-    if (!f || ch == '\r' || ch == 7 || ch == 8) return;
-    if (ch == '\n') {
-        std::fputc('\n', f);
-        return;
-    }
-    std::string s = host::Cp437ToUtf8(ch);
-    std::fwrite(s.data(), 1, s.size(), f);
+    uint32_t placements = host::CursorPlacements();
+    if (placements != process.placementsExpected) process.sincePlaced.clear();
+    process.placementsExpected = ch == 7 ? placements : placements + 1;
+    if (ch == '\r' || ch == 7 || ch == 8) return;
+    std::string s = ch == '\n' ? std::string("\n") : host::Cp437ToUtf8(ch);
+    process.sincePlaced += s;
+    if (process.sincePlaced.size() > 8192) process.sincePlaced.erase(0, 4096);
+    if (std::FILE* f = process.consoleCopy) std::fwrite(s.data(), 1, s.size(), f);
+}
+
+std::string host::ConsoleTextSincePlaced() {
+    const std::string& s = process.sincePlaced;
+    return s.size() > 4096 ? s.substr(s.size() - 4096) : s;
 }

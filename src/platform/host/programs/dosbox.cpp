@@ -1,53 +1,75 @@
-// DOS children in DOSBox. Each run gets a private temporary directory: the
-// configuration, a home directory for DOSBox (it reads and writes nothing
-// of the user's), DOSBox's own messages, and a drive of the run's own that
-// holds the batch file DOSBox runs, the caught standard output and input
-// and the exit code. The batch file lays out the machine's environment and
-// current directory, runs the program with the tail and the redirections,
-// and writes its ERRORLEVEL. The directory is removed afterwards (kept
-// when TW_DOSBOX_KEEP is set, to see what DOSBox was given).
+// DOS children in DOSBox. Each run gets a private temporary directory,
+// tw-dosbox-PID-XXXXXX: the configuration, a home directory for DOSBox (it
+// reads and writes nothing of the user's), DOSBox's own messages, and a
+// drive of the run's own. That drive holds LAUNCH.COM, the machine's
+// starter, and the files it reads: the program's path and directory, the
+// command tail and the environment block, which it hands to EXEC (4B00h)
+// as they are; and what it writes: the exit code (or the DOS error of the
+// EXEC) and the caught standard output. DOSBox runs in a bubblewrap sandbox
+// that holds only the mapped drives, the private directory and what DOSBox
+// needs (read-only), without network; after the mounts DOSBox's secure mode
+// turns MOUNT, IMGMOUNT and BOOT off. The directory is removed afterwards
+// (kept when TW_DOSBOX_KEEP is set, to see what DOSBox was given), also on a
+// terminating signal; one that a killed process left is removed by the next
+// run that makes its own.
 #include "platform/host/programs/dosbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/exec.h"
 
 extern char** environ;
 
 namespace host {
+
+extern const unsigned char LaunchImage[];
+extern const size_t LaunchImageSize;
+
 namespace {
 
+namespace stdfs = std::filesystem;
+
 constexpr int DefaultTimeLimit = 60;
-constexpr long MaxComImage = 65280; // a segment less the PSP and a stack word's room
+constexpr long MaxComImage = 65280;      // a segment less the PSP and a stack word's room
+constexpr size_t MaxEnvironment = 32768; // what DOS takes as an environment block
+constexpr size_t MaxTail = 126;          // the PSP's 128 bytes less the count and the CR
+constexpr size_t ScreenRows = 25;        // the caught output shown on the console: a screenful
+constexpr size_t ScreenTailBytes = 25 * 82;
 
 std::string engine = "dosbox";
+std::string sandbox = "bwrap";
 int timeLimit = DefaultTimeLimit;
+enum class SandboxState { Untried, Works, Fails } sandboxState = SandboxState::Untried;
+std::string sandboxWhy;   // why it fails
+bool noticeGiven = false; // the note on that was taken
 
-std::string ReadHost(const std::string& path, bool* ok = nullptr) {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (ok) *ok = f != nullptr;
-    if (!f) return bytes;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-    return bytes;
-}
+// The child that runs now, for the signal path: its process group and its
+// private directory (a C string, so that a handler can read it).
+volatile pid_t runningGroup = -1;
+char runningDir[4096];
+pid_t runningOwner = -1; // the process that made it; a forked child leaves it
 
 bool WriteHost(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -56,12 +78,11 @@ bool WriteHost(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-// The engine's binary as execve wants it: the path itself, or the first
-// executable of that name along the host's PATH; "" when there is none.
-std::string FindEngine() {
-    if (engine.empty()) return "";
-    if (engine.find('/') != std::string::npos)
-        return access(engine.c_str(), X_OK) == 0 ? engine : "";
+// A program as execve wants it: the path itself, or the first executable
+// of that name along the host's PATH; "" when there is none.
+std::string FindProgram(const std::string& name) {
+    if (name.empty()) return "";
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
     const char* path = std::getenv("PATH");
     std::string list = path ? path : "";
     for (size_t pos = 0; pos <= list.size();) {
@@ -69,7 +90,7 @@ std::string FindEngine() {
         if (colon == std::string::npos) colon = list.size();
         std::string dir = list.substr(pos, colon - pos);
         pos = colon + 1;
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + engine;
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
@@ -85,14 +106,134 @@ char PrivateLetter() {
     return 0;
 }
 
-// Text for a line of the batch file: DOSBox expands %, so it is doubled.
-std::string BatchText(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '%') out += '%';
+std::string Upper(const std::string& s) {
+    std::string u = s;
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+double Now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// ---- what DOS and DOSBox can hold ------------------------------------------
+
+// A host path as a line of DOSBox's configuration can hold it: in quotes,
+// without control characters (a line end would start a line of its own),
+// quotes or % (which DOSBox's shell expands). "" when it can, else why not.
+std::string ConfigPathProblem(const std::string& path) {
+    for (char c : path) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return "a control character (such as a line end)";
+        if (c == '"') return "a double quote";
+        if (c == '%') return "a percent sign";
     }
-    return out;
+    return "";
+}
+
+// The environment block as DOS holds it, or "" with the reason in *why.
+std::string EnvironmentBlock(std::string* why) {
+    std::string block;
+    for (const std::string& e : EnvironmentStrings()) {
+        size_t eq = e.find('=');
+        std::string name = e.substr(0, eq);
+        for (char c : e) {
+            if (c == '\0' || c == '\r' || c == '\n') {
+                const char* what = c == '\0' ? "a NUL" : c == '\r' ? "a CR" : "an LF";
+                bool inName = e.find(c) < eq;
+                *why = std::string("the environment variable ") + name + "'s " +
+                       (inName ? "name" : "value") + " holds " + what +
+                       ", which a DOS environment string cannot hold";
+                return "";
+            }
+        }
+        block += e;
+        block += '\0';
+    }
+    block += '\0';
+    if (block.size() > MaxEnvironment) {
+        *why = "the environment takes " + std::to_string(block.size()) +
+               " bytes, more than the 32,768 of a DOS environment";
+        return "";
+    }
+    return block;
+}
+
+// The DOS path of the program: absolute, since the launcher starts it
+// from the run's own drive.
+std::string AbsoluteDosPath(const std::string& dosPath) {
+    if (dosPath.size() >= 2 && dosPath[1] == ':') return dosPath;
+    std::string cwd = CurrentDosDirectory();
+    if (!dosPath.empty() && dosPath[0] == '\\') return cwd.substr(0, 2) + dosPath;
+    return cwd + (cwd.back() == '\\' ? "" : "\\") + dosPath;
+}
+
+// The DOS path of a host path below a drive's root ("C:\TW\TW.EXE").
+std::string DosPathBelow(char letter, const std::string& root, const std::string& path) {
+    std::string rel = path.size() > root.size() ? path.substr(root.size() + 1) : "";
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    return std::string(1, letter) + ":\\" + Upper(rel);
+}
+
+bool Inside(const std::string& root, const std::string& path) {
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+// Walks a mapped drive: two host names in one directory that are one DOS
+// name (DOSBox would pick another file than the machine does), and, when
+// DOSBox runs without the sandbox, symbolic links that lead out of the
+// drive (DOSBox would follow them). "" when there is none, else the first.
+std::string DriveProblem(char letter, const std::string& root, bool links) {
+    std::map<std::string, std::string> seen; // directory/UPPER NAME -> host name
+    std::error_code ec;
+    for (stdfs::recursive_directory_iterator
+             it(root, stdfs::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        const stdfs::path& p = it->path();
+        std::string name = p.filename().string();
+        std::string dir = p.parent_path().string();
+        auto [at, fresh] = seen.emplace(dir + "/" + Upper(name), name);
+        if (!fresh)
+            return "the directory " + DosPathBelow(letter, root, dir) + " (" + dir +
+                   ") holds both " + at->second + " and " + name +
+                   ", two host names for the one DOS name " + Upper(name);
+        std::error_code lec;
+        if (links && it->is_symlink(lec)) {
+            stdfs::path target = stdfs::weakly_canonical(p, lec);
+            if (lec || !Inside(root, target.string()))
+                return DosPathBelow(letter, root, p.string()) + " (" + p.string() +
+                       ") is a symbolic link that leads out of drive " + letter + ": (to " +
+                       (lec ? std::string("a path that cannot be resolved") : target.string()) +
+                       "), and without bubblewrap DOSBox would follow it";
+        }
+    }
+    return "";
+}
+
+// ---- the run's files ---------------------------------------------------------
+
+// What the drive's room lets DOSBox tell a program: "-size" with bytes per
+// sector, sectors per cluster, total and free clusters (at most 255
+// sectors and 65,535 clusters in DOSBox), the largest figure not above what
+// the machine tells. "" for a drive without a limit.
+std::string SizeOption(char letter) {
+    if (!DriveLimited(letter)) return "";
+    DosFreeSpace fs{};
+    Int21FreeSpace(static_cast<uint8_t>(letter - 'A' + 1), &fs);
+    uint64_t room = fs.sectorsPerCluster == 0xFFFF
+                        ? 0
+                        : uint64_t(fs.sectorsPerCluster) * fs.bytesPerSector * fs.freeClusters;
+    uint64_t bestSpc = 1, bestFree = 0;
+    for (uint64_t spc = 1; spc <= 128; ++spc) {
+        uint64_t free = std::min<uint64_t>(65535, room / (512 * spc));
+        if (512 * spc * free > 512 * bestSpc * bestFree) bestSpc = spc, bestFree = free;
+    }
+    return " -size 512," + std::to_string(bestSpc) + ",65535," + std::to_string(bestFree);
 }
 
 std::string Quoted(const std::string& hostDir) {
@@ -103,7 +244,8 @@ std::string Config(const std::string& dir, char own) {
     std::string mounts;
     for (char d = 'A'; d <= 'Y'; ++d) {
         std::string root = DriveRoot(d);
-        if (!root.empty()) mounts += std::string("mount ") + d + " " + Quoted(root) + "\n";
+        if (!root.empty())
+            mounts += std::string("mount ") + d + " " + Quoted(root) + SizeOption(d) + "\n";
     }
     return "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\nmapperfile=" + dir +
            "/mapper.map\n"
@@ -116,44 +258,18 @@ std::string Config(const std::string& dir, char own) {
            "[joystick]\njoysticktype=none\n[serial]\nserial1=disabled\nserial2=disabled\n"
            "[dos]\nxms=true\nems=true\numb=true\n[ipx]\nipx=false\n"
            "[autoexec]\n" +
-           mounts + "mount " + own + " " + Quoted(dir + "/drive") + "\ncall " + own +
-           ":\\RUN.BAT\nexit\n";
+           mounts + "mount " + own + " " + Quoted(dir + "/drive") + "\nconfig -securemode\n" + own +
+           ":\n\\LAUNCH.COM\nexit\n";
 }
 
-// The batch file: the environment (COMSPEC stays DOSBox's own), the current
-// drive and directory, the program with its tail and redirections, and its
-// ERRORLEVEL into RC.TXT (the last test that holds is the code itself).
-std::string Batch(const std::string& program, const std::string& tail, const ProgramIo& io,
-                  char own) {
+// CTL.BIN: the program, the current directory, standard output's and
+// standard input's files, each ending with a NUL.
+std::string Control(const std::string& program, const ProgramIo& io, char own) {
     std::string d = std::string(1, own) + ":\\";
-    std::string b = "@echo off\r\n";
-    bool hasPath = false;
-    for (const std::string& e : EnvironmentStrings()) {
-        std::string name = e.substr(0, e.find('='));
-        if (name == "COMSPEC") continue;
-        hasPath = hasPath || name == "PATH";
-        b += "set " + BatchText(e) + "\r\n";
-    }
-    if (!hasPath) b += "set PATH=\r\n";
-    std::string cwd = CurrentDosDirectory();
-    b += cwd.substr(0, 2) + "\r\ncd " + BatchText(cwd.substr(2)) + "\r\n";
-    b += BatchText(program + tail);
-    b += io.out.kind == StdOut::Null ? " >NUL" : " >" + d + "OUT.TXT";
-    if (io.hasInput) b += " <" + d + "IN.TXT";
-    b += "\r\n";
-    for (int n = 1; n < 256; ++n)
-        b += "if errorlevel " + std::to_string(n) + " set TWRC=" + std::to_string(n) + "\r\n";
-    b += "echo RC %TWRC%>" + d + "RC.TXT\r\n";
-    return b;
-}
-
-// The DOS path of the program as the batch file names it: absolute, since
-// the batch file runs on the run's own drive until it changes directory.
-std::string AbsoluteDosPath(const std::string& dosPath) {
-    if (dosPath.size() >= 2 && dosPath[1] == ':') return dosPath;
-    std::string cwd = CurrentDosDirectory();
-    if (!dosPath.empty() && dosPath[0] == '\\') return cwd.substr(0, 2) + dosPath;
-    return cwd + (cwd.back() == '\\' ? "" : "\\") + dosPath;
+    std::string out = io.out.kind == StdOut::Null ? "NUL" : d + "OUT.TXT";
+    std::string in = io.hasInput ? d + "IN.TXT" : "";
+    std::string c = program + '\0' + CurrentDosDirectory() + '\0' + out + '\0' + in + '\0';
+    return c;
 }
 
 std::vector<std::string> EngineEnvironment(const std::string& home) {
@@ -161,7 +277,9 @@ std::vector<std::string> EngineEnvironment(const std::string& home) {
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
         std::string name = s.substr(0, s.find('='));
-        if (name == "HOME" || name.rfind("SDL_", 0) == 0 || name.rfind("XDG_", 0) == 0) continue;
+        if (name == "HOME" || name.rfind("SDL_", 0) == 0 || name.rfind("XDG_", 0) == 0 ||
+            name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XAUTHORITY")
+            continue;
         env.push_back(s);
     }
     env.push_back("HOME=" + home);
@@ -171,68 +289,306 @@ std::vector<std::string> EngineEnvironment(const std::string& home) {
     return env;
 }
 
-double Now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+// ---- the sandbox -------------------------------------------------------------
+
+// bubblewrap's arguments up to the program: a root of its own with /usr
+// (and the links or directories of /bin, /lib ... that lead there), the
+// loader's cache and the time zone, read-only; fresh /dev, /proc and /tmp;
+// the directories given, writable, each at its own path; no network and
+// no other namespace shared; the sandbox ends with the machine.
+std::vector<std::string> SandboxArgs(const std::string& bwrap,
+                                     const std::vector<std::string>& writable,
+                                     const std::string& binary) {
+    std::vector<std::string> a = {bwrap,       "--unshare-all", "--die-with-parent",
+                                  "--ro-bind", "/usr",          "/usr",
+                                  "--dev",     "/dev",          "--proc",
+                                  "/proc",     "--tmpfs",       "/tmp",
+                                  "--dir",     "/var/tmp"};
+    for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        struct stat st;
+        if (lstat(top, &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            char target[256];
+            ssize_t n = readlink(top, target, sizeof target - 1);
+            if (n <= 0) continue;
+            a.insert(a.end(), {"--symlink", std::string(target, static_cast<size_t>(n)), top});
+        } else if (S_ISDIR(st.st_mode)) {
+            a.insert(a.end(), {"--ro-bind", top, top});
+        }
+    }
+    for (const char* etc : {"/etc/ld.so.cache", "/etc/localtime"})
+        a.insert(a.end(), {"--ro-bind-try", etc, etc});
+    if (!Inside("/usr", binary)) a.insert(a.end(), {"--ro-bind", binary, binary});
+    std::vector<std::string> dirs = writable;
+    std::sort(dirs.begin(), dirs.end()); // a parent before what lies in it
+    for (const std::string& d : dirs) a.insert(a.end(), {"--bind", d, d});
+    a.insert(a.end(), {"--chdir", "/", "--"});
+    return a;
 }
 
-// Waits for the child until the time limit; false when it was stopped.
-bool WaitOrStop(pid_t pid) {
-    double deadline = Now() + timeLimit;
-    for (;;) {
-        pid_t r = waitpid(pid, nullptr, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) return true;
-        if (Now() >= deadline) break;
-        timespec nap = {0, 2000000};
-        nanosleep(&nap, nullptr);
-    }
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-        timespec nap = {0, 2000000};
-        nanosleep(&nap, nullptr);
-    }
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return false;
+// A pipe whose write end only the machine holds: its end tells the
+// supervisor of a child that the machine is gone, however it ended.
+int lifeline = -1;
+
+// The supervisor's end when the machine is gone: its whole group, itself
+// last.
+void StopOwnGroup(int) {
+    kill(0, SIGKILL);
+    _exit(128);
 }
 
-// Starts the engine with the configuration, its own messages into a log of
-// the run; -1 when it could not be started.
-pid_t StartEngine(const std::string& binary, const std::string& dir) {
-    std::string conf = dir + "/dosbox.conf", log = dir + "/dosbox.log";
-    std::vector<std::string> env = EngineEnvironment(dir + "/home");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {binary, "-conf", conf, "-noconsole"};
-    std::vector<char*> argv;
+// Runs argv with its output into log (or /dev/null) under a supervisor of
+// its own: the supervisor leads a new session and process group, starts
+// argv in it and waits for it; should the machine end first (even by
+// SIGKILL, when no handler runs), it stops the whole group. So nothing
+// depends on the parent-death signal, which bubblewrap's own processes may
+// lose. The supervisor's pid (the group), -1 when it could not be started.
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& env,
+            const std::string& log) {
+    std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envCopy = env;
+    for (std::string& e : envCopy) envp.push_back(e.data());
+    envp.push_back(nullptr);
     int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (in < 0 || out < 0) {
-        if (in >= 0) close(in);
-        if (out >= 0) close(out);
+    int out = log.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                          : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int life[2] = {-1, -1};
+    if (in < 0 || out < 0 || pipe2(life, O_CLOEXEC) != 0) {
+        for (int fd : {in, out, life[0], life[1]})
+            if (fd >= 0) close(fd);
         return -1;
     }
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        // A session of its own keeps DOSBox away from the terminal; it ends
-        // with the machine should the machine end first.
+        // Only async-signal-safe calls from here on. A session of its own
+        // keeps the child away from the terminal.
+        // The parent-death signal stops the group as the lifeline does; it
+        // is no SIGKILL, which would end the supervisor before its group.
+        close(life[1]);
         setsid();
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        if (chdir(dir.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        struct sigaction stop = {};
+        stop.sa_handler = StopOwnGroup;
+        sigemptyset(&stop.sa_mask);
+        sigaction(SIGUSR1, &stop, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGUSR1);
+        if (getppid() != parent) _exit(127); // the machine ended before the prctl
+        signal(SIGINT, SIG_IGN);
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGQUIT, SIG_IGN);
+        pid_t child = fork();
+        if (child == 0) {
+            signal(SIGUSR1, SIG_DFL);
+            signal(SIGINT, SIG_DFL);
+            signal(SIGHUP, SIG_DFL);
+            signal(SIGQUIT, SIG_DFL);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (child < 0) _exit(127);
+        int status = 0;
+        for (;;) {
+            pid_t r = waitpid(child, &status, WNOHANG);
+            if (r == child) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+            if (r < 0 && errno != EINTR) _exit(127);
+            pollfd p = {life[0], POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                char c;
+                if (read(life[0], &c, 1) <= 0) StopOwnGroup(0); // the machine is gone
+            }
+        }
     }
     close(in);
     close(out);
+    close(life[0]);
+    if (pid < 0) {
+        close(life[1]);
+        return -1;
+    }
+    lifeline = life[1];
     return pid;
+}
+
+// The run's supervisor has ended: the lifeline goes too.
+void EndLifeline() {
+    if (lifeline >= 0) close(lifeline);
+    lifeline = -1;
+}
+
+// Whether bubblewrap runs here: a sandbox as DOSBox's gets it, running
+// /usr/bin/true (or the shell's true).
+void TrySandbox() {
+    if (sandboxState != SandboxState::Untried) return;
+    std::string bwrap = FindProgram(sandbox);
+    if (bwrap.empty()) {
+        sandboxState = SandboxState::Fails;
+        sandboxWhy =
+            sandbox.empty() ? "no sandbox is set" : "bubblewrap (" + sandbox + ") is not installed";
+        return;
+    }
+    std::string truth = access("/usr/bin/true", X_OK) == 0 ? "/usr/bin/true" : "/bin/true";
+    std::vector<std::string> args = SandboxArgs(bwrap, {}, truth);
+    args.push_back(truth);
+    pid_t pid = Spawn(args, {}, "");
+    int status = 0;
+    bool ok = pid > 0;
+    while (ok && waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) ok = false;
+    EndLifeline();
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    sandboxState = ok ? SandboxState::Works : SandboxState::Fails;
+    if (!ok) sandboxWhy = bwrap + " cannot make a sandbox here (user namespaces may be turned off)";
+}
+
+// ---- waiting, stopping, cleaning up ------------------------------------------
+
+// Whether the child has ended, without reaping it: while it is not
+// reaped its pid stays its own, so that its process group can still be
+// stopped without reaching another's that took the number.
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    return (r == 0 && info.si_pid == pid) || (r < 0 && errno == ECHILD);
+}
+
+// Stops what is left of a process group, then reaps its leader.
+void StopGroup(pid_t pid) {
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// While it runs, a child on a limited drive is looked at every quarter of
+// a second, and stopped at once when it has taken a drive past its room
+// (the caller then ends the run). False when the deadline stopped it.
+bool WaitOrStop(pid_t pid, double deadline, RoomWatch& watch, bool watchRoom) {
+    double nextLook = Now() + 0.25;
+    timespec nap = {0, 2000000};
+    while (!Ended(pid)) {
+        if (Now() >= deadline) {
+            kill(-pid, SIGTERM);
+            for (int i = 0; i < 500 && !Ended(pid); ++i) nanosleep(&nap, nullptr);
+            StopGroup(pid);
+            return false;
+        }
+        if (watchRoom && Now() >= nextLook) {
+            if (watch.Overdrawn()) break;
+            nextLook = Now() + 0.25;
+        }
+        nanosleep(&nap, nullptr);
+    }
+    StopGroup(pid); // anything it left in its group
+    return true;
+}
+
+// Removes a directory tree with system calls only (async-signal-safe);
+// depth is how far down it still goes.
+void RemoveTreeAt(int parent, const char* name, int depth) {
+    if (unlinkat(parent, name, 0) == 0 || errno != EISDIR) return;
+    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && depth > 0) {
+        alignas(8) char buf[2048];
+        for (;;) {
+            long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+            if (n <= 0) break;
+            bool removed = false;
+            for (long pos = 0; pos < n;) {
+                // struct linux_dirent64: ino (8), off (8), reclen (2), type (1), name
+                unsigned short reclen;
+                std::memcpy(&reclen, buf + pos + 16, sizeof reclen);
+                const char* entry = buf + pos + 19;
+                if (std::strcmp(entry, ".") != 0 && std::strcmp(entry, "..") != 0) {
+                    RemoveTreeAt(fd, entry, depth - 1);
+                    removed = true;
+                }
+                pos += reclen;
+            }
+            if (removed) lseek(fd, 0, SEEK_SET); // the directory changed under the reading
+        }
+    }
+    if (fd >= 0) close(fd);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// The directories are named tw-dosbox-PID-XXXXXX after the process that
+// made them. Those of this user whose process is gone are removed; so are
+// those of earlier builds (tw-dosbox-XXXXXX) once they are a day old.
+void RemoveStaleDirectories(const std::string& tmp) {
+    const std::string prefix = "tw-dosbox-";
+    DIR* d = opendir(tmp.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string dir = tmp + "/" + name;
+        struct stat st;
+        if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
+        std::string rest = name.substr(prefix.size());
+        size_t digits = rest.find_first_not_of("0123456789");
+        if (digits > 0 && digits != std::string::npos && rest[digits] == '-' &&
+            rest.size() == digits + 7) {
+            long pid = std::strtol(rest.c_str(), nullptr, 10);
+            if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 &&
+                errno == ESRCH)
+                stale.push_back(dir);
+        } else if (rest.size() == 6 &&
+                   rest.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789") == std::string::npos &&
+                   std::time(nullptr) - st.st_mtime > 24 * 60 * 60) {
+            stale.push_back(dir);
+        }
+    }
+    closedir(d);
+    for (const std::string& dir : stale) {
+        std::error_code ec;
+        stdfs::remove_all(dir, ec);
+    }
+}
+
+// Delivers the caught output: on the console only the last screenful (what
+// a screen can still show of it), into a file all of it, in parts, until
+// the deadline. False when the deadline came first.
+bool DeliverOutput(const std::string& path, const StdOut& out, double deadline) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;
+    bool inTime = true;
+    if (out.kind == StdOut::Console) {
+        std::fseek(f, 0, SEEK_END);
+        long size = std::ftell(f);
+        long from = size > static_cast<long>(ScreenTailBytes)
+                        ? size - static_cast<long>(ScreenTailBytes)
+                        : 0;
+        std::fseek(f, from, SEEK_SET);
+        std::string text(static_cast<size_t>(size - from), '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        size_t keep = 0, rows = 0;
+        for (size_t i = text.size(); i-- > 0;) {
+            if (text[i] == '\n' && i + 1 < text.size() && ++rows == ScreenRows) {
+                keep = i + 1;
+                break;
+            }
+        }
+        if (from > 0 && rows < ScreenRows) keep = text.find('\n') + 1; // start at a line
+        WriteStdOut(out, text.substr(keep < text.size() ? keep : 0));
+    } else {
+        std::string part(1 << 16, '\0');
+        size_t n;
+        while ((n = std::fread(part.data(), 1, part.size(), f)) > 0) {
+            WriteStdOut(out, part.substr(0, n));
+            if (Now() >= deadline) {
+                inTime = false;
+                break;
+            }
+        }
+    }
+    std::fclose(f);
+    return inTime;
 }
 
 } // namespace
@@ -250,12 +606,34 @@ int DosTimeLimit() {
 }
 
 std::string DosEngineBinary() {
-    return FindEngine();
+    return FindProgram(engine);
+}
+
+void SetDosSandbox(const std::string& program) {
+    sandbox = program;
+    sandboxState = SandboxState::Untried;
+    sandboxWhy.clear();
+    noticeGiven = false;
+}
+
+bool DosSandboxWorks() {
+    TrySandbox();
+    return sandboxState == SandboxState::Works;
+}
+
+std::string TakeDosSandboxNotice() {
+    if (noticeGiven || sandboxState != SandboxState::Fails) return "";
+    noticeGiven = true;
+    return "DOS programs ran in DOSBox without a sandbox: " + sandboxWhy +
+           ". DOSBox still ran in its secure mode (no MOUNT, IMGMOUNT or BOOT), and a DOS "
+           "program was refused while a drive held a symbolic link leading out of it; install "
+           "bubblewrap (Debian's bubblewrap) to confine DOSBox to the mapped drives";
 }
 
 void ResetDosEngine() {
     engine = "dosbox";
     timeLimit = DefaultTimeLimit;
+    SetDosSandbox("bwrap");
 }
 
 bool IsDosProgram(const std::string& hostPath) {
@@ -275,42 +653,129 @@ bool IsDosProgram(const std::string& hostPath) {
     return com && st.st_size <= MaxComImage;
 }
 
+void StopDosChildNow() {
+    if (getpid() != runningOwner) return;
+    pid_t pid = runningGroup;
+    if (pid > 0) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        runningGroup = -1;
+    }
+    if (runningDir[0]) {
+        RemoveTreeAt(AT_FDCWD, runningDir, 8);
+        runningDir[0] = '\0';
+    }
+}
+
 DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                      int* exitCode) {
-    std::string binary = FindEngine();
+    std::string binary = FindProgram(engine);
     char own = PrivateLetter();
     if (binary.empty() || !own) return DosRun::NoEngine;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tw-dosbox-XXXXXX";
-    if (!mkdtemp(pattern.data())) return DosRun::NoEngine;
+    std::string program = AbsoluteDosPath(dosPath);
+    std::string name = UpperAscii(dosPath.substr(dosPath.find_last_of("\\:") + 1));
+    auto refuse = [&](const std::string& why) {
+        throw DosChildError(name + " (" + program + ") was not started in DOSBox: " + why);
+    };
+
+    // What the child gets must reach it as it is, or not at all.
+    std::string why;
+    std::string env = EnvironmentBlock(&why);
+    if (env.empty()) refuse(why);
+    if (tail.size() > MaxTail)
+        refuse("its command tail of " + std::to_string(tail.size()) +
+               " bytes is longer than the 126 that DOS holds");
+    TrySandbox();
+    bool confined = sandboxState == SandboxState::Works;
+    std::vector<std::string> roots;
+    for (char d = 'A'; d <= 'Y'; ++d) {
+        std::string root = DriveRoot(d);
+        if (root.empty()) continue;
+        std::string problem = ConfigPathProblem(root);
+        if (!problem.empty())
+            refuse("the host directory of drive " + std::string(1, d) + ": holds " + problem +
+                   ", which DOSBox's configuration cannot hold");
+        problem = DriveProblem(d, root, !confined);
+        if (!problem.empty()) refuse(problem);
+        roots.push_back(root);
+    }
+    const char* tmpEnv = std::getenv("TMPDIR");
+    std::string tmp = tmpEnv && *tmpEnv ? tmpEnv : "/tmp";
+    if (!ConfigPathProblem(tmp).empty())
+        refuse("the temporary directory " + tmp + " holds " + ConfigPathProblem(tmp) +
+               ", which DOSBox's configuration cannot hold");
+
+    if (!std::getenv("TW_DOSBOX_KEEP")) RemoveStaleDirectories(tmp);
+    std::string pattern = tmp + "/tw-dosbox-" + std::to_string(getpid()) + "-XXXXXX";
+    if (pattern.size() >= sizeof runningDir || !mkdtemp(pattern.data())) return DosRun::NoEngine;
     std::string dir = pattern, drive = dir + "/drive";
+    std::memcpy(runningDir, dir.c_str(), dir.size() + 1);
+    runningOwner = getpid();
     std::error_code ec;
-    std::filesystem::create_directories(drive, ec);
-    std::filesystem::create_directories(dir + "/home", ec);
-    bool ready = !ec && WriteHost(dir + "/dosbox.conf", Config(dir, own)) &&
-                 WriteHost(drive + "/RUN.BAT", Batch(AbsoluteDosPath(dosPath), tail, io, own)) &&
-                 (!io.hasInput || WriteHost(drive + "/IN.TXT", io.input));
-    pid_t pid = ready ? StartEngine(binary, dir) : -1;
+    stdfs::create_directories(drive, ec);
+    stdfs::create_directories(dir + "/home", ec);
+    std::string tailFile = std::string(1, static_cast<char>(tail.size())) + tail + '\r';
+    bool ready =
+        !ec && WriteHost(dir + "/dosbox.conf", Config(dir, own)) &&
+        WriteHost(drive + "/LAUNCH.COM",
+                  std::string(reinterpret_cast<const char*>(LaunchImage), LaunchImageSize)) &&
+        WriteHost(drive + "/CTL.BIN", Control(program, io, own)) &&
+        WriteHost(drive + "/TAIL.BIN", tailFile) && WriteHost(drive + "/ENV.BIN", env) &&
+        (!io.hasInput || WriteHost(drive + "/IN.TXT", io.input));
+
+    std::vector<std::string> args;
+    if (confined) {
+        roots.push_back(dir);
+        args = SandboxArgs(FindProgram(sandbox), roots, binary);
+    }
+    args.insert(args.end(), {binary, "-conf", dir + "/dosbox.conf", "-noconsole"});
+
+    RoomWatch watch;
+    double deadline = Now() + timeLimit;
+    pid_t pid = ready ? Spawn(args, EngineEnvironment(dir + "/home"), dir + "/dosbox.log") : -1;
     DosRun result = DosRun::NoEngine;
     if (pid > 0) {
-        if (!WaitOrStop(pid)) {
+        runningGroup = pid;
+        bool limited = false;
+        for (char d = 'A'; d <= 'Y'; ++d) limited = limited || DriveLimited(d);
+        bool inTime = WaitOrStop(pid, deadline, watch, limited);
+        runningGroup = -1;
+        EndLifeline();
+        // What it wrote on the drives, and whether that was more than the
+        // room: then nothing more may happen in this run.
+        try {
+            watch.Check(program);
+        } catch (const DosChildError&) {
+            if (!std::getenv("TW_DOSBOX_KEEP")) stdfs::remove_all(dir, ec);
+            runningDir[0] = '\0';
+            throw;
+        }
+        std::string rc;
+        FILE* f = std::fopen((drive + "/RC.TXT").c_str(), "rb");
+        if (f) {
+            char buf[32] = {};
+            rc.assign(buf, std::fread(buf, 1, sizeof buf - 1, f));
+            std::fclose(f);
+        }
+        if (!inTime) {
             result = DosRun::Stopped;
-        } else {
-            bool ok = false;
-            std::string rc = ReadHost(drive + "/RC.TXT", &ok);
-            if (ok && rc.compare(0, 2, "RC") == 0) { // "RC" alone: no test held
-                *exitCode = std::atoi(rc.c_str() + 2);
-                result = DosRun::Ran;
-            }
+        } else if (rc.compare(0, 3, "RC ") == 0) {
+            *exitCode = std::atoi(rc.c_str() + 3);
+            result = DosRun::Ran;
+        } else if (rc.compare(0, 4, "ERR ") == 0) {
+            *exitCode = std::atoi(rc.c_str() + 4);
+            result = DosRun::Failed;
         }
         // What the program wrote to its standard output, where it belongs;
         // a stopped program's output too, as far as it got.
-        bool caught = false;
-        std::string out = ReadHost(drive + "/OUT.TXT", &caught);
-        if (caught && io.out.kind != StdOut::Null && result != DosRun::NoEngine)
-            WriteStdOut(io.out, out);
+        if (io.out.kind != StdOut::Null && result != DosRun::NoEngine && result != DosRun::Failed &&
+            !DeliverOutput(drive + "/OUT.TXT", io.out, deadline))
+            result = DosRun::Stopped;
     }
-    if (!std::getenv("TW_DOSBOX_KEEP")) std::filesystem::remove_all(dir, ec);
+    if (!std::getenv("TW_DOSBOX_KEEP")) stdfs::remove_all(dir, ec);
+    runningDir[0] = '\0';
     return result;
 }
 

@@ -1,8 +1,10 @@
 // DOS programs that the host cannot run, run in DOSBox: headless (SDL's
-// dummy video and audio), with a configuration of the run's own, the
-// machine's drives, current directory, environment, command tail and
+// dummy video and audio), in a sandbox (bubblewrap) that shows DOSBox only
+// the mapped drives, with a configuration of the run's own, the machine's
+// drives and their room, current directory, environment, command tail and
 // redirections, and a time limit.
 #pragma once
+#include <stdexcept>
 #include <string>
 
 #include "platform/host/programs/shell.h"
@@ -18,6 +20,19 @@ void ResetDosEngine();
 // The binary the engine would run, "" when there is none (or it is off).
 std::string DosEngineBinary();
 
+// The sandbox DOSBox runs in: a bubblewrap binary (a path, or a name looked
+// up on PATH; "bwrap" by default, and again after ResetDosEngine), "" for
+// none. Without one that works, DOSBox runs unconfined but in its secure
+// mode, and a DOS child is refused while a mapped drive holds a symbolic
+// link that leads out of it.
+void SetDosSandbox(const std::string& program);
+// Whether DOS children run in the sandbox (it is tried once, on the first
+// child, and the answer kept until the sandbox is set again).
+bool DosSandboxWorks();
+// The note, once, that DOS children run without the sandbox and why; ""
+// when there is none to give (or it was taken already).
+std::string TakeDosSandboxNotice();
+
 // A DOS program: an MZ (or ZM) executable, whatever its name, or a file
 // named .COM of 1 to 65,280 bytes (a .COM image). DOS would also load any
 // other file as a .COM image; a file named .EXE that is no MZ executable is
@@ -25,15 +40,29 @@ std::string DosEngineBinary();
 // as code would most likely hang until the time limit).
 bool IsDosProgram(const std::string& hostPath);
 
-enum class DosRun { Ran, NoEngine, Stopped };
+// Ends the run as a machine error (exit code 2): a DOS child that cannot be
+// started faithfully (an environment string or a host path that DOS or
+// DOSBox cannot hold, two host names for one DOS name, a link out of a
+// drive without the sandbox), or one that wrote past a drive's room.
+struct DosChildError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class DosRun { Ran, NoEngine, Stopped, Failed };
 // Runs the DOS program of a DOS path with a command tail in DOSBox and
-// waits for it: Ran with its exit code, NoEngine when there is no engine or
-// it could not run the program, Stopped when the time limit ended it.
-// Every mapped drive but Z: is mounted at its own letter; standard output
-// that is not redirected to NUL is caught in a file and then written where
-// io says (the console at the cursor, or the open DOS file), standard
-// input comes from io's bytes when it is redirected.
+// waits for it: Ran with its exit code, Failed with the DOS error of the
+// EXEC that could not start it, NoEngine when there is no engine or DOSBox
+// itself did not run, Stopped when the time limit ended it. Every mapped
+// drive but Z: is mounted at its own letter with the room it has left;
+// standard output that is not redirected to NUL is caught in a file and
+// then written where io says (its last screenful on the console at the
+// cursor, or all of it into the open DOS file), standard input comes from
+// io's bytes when it is redirected. Throws DosChildError (see above).
 DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                      int* exitCode);
+
+// For a terminating signal (async-signal-safe): stops the DOS child that
+// runs now, if any, and removes its private directory.
+void StopDosChildNow();
 
 } // namespace host

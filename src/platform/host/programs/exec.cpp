@@ -30,6 +30,7 @@ namespace {
 constexpr int16_t DosErrBadFormat = 11;
 constexpr int StoppedExitCode = 255; // a DOS child stopped at the time limit
 int lastExitCode = 0;
+int lastExecError = 0;
 
 // A regular file with an execute bit that is a script (#!) or an ELF program.
 bool HostCanExecute(const std::string& hostPath) {
@@ -174,8 +175,36 @@ bool SpawnHost(const std::string& hostPath, const std::vector<std::string>& args
 
 } // namespace
 
+RoomWatch::RoomWatch() : usage(LimitedDriveUsage()) {
+    for (char d = 'A'; d <= 'Z'; ++d) over[d - 'A'] = DriveOverdraft(d);
+}
+
+bool RoomWatch::Overdrawn() {
+    ChargeDriveGrowth(usage);
+    for (char d = 'A'; d <= 'Z'; ++d)
+        if (DriveOverdraft(d) > over[d - 'A']) return true;
+    return false;
+}
+
+void RoomWatch::Check(const std::string& dosPath) {
+    ChargeDriveGrowth(usage);
+    for (char d = 'A'; d <= 'Z'; ++d) {
+        int64_t now = DriveOverdraft(d);
+        if (now <= over[d - 'A']) continue;
+        std::string name = UpperAscii(dosPath.substr(dosPath.find_last_of("\\:") + 1));
+        throw DosChildError(name + " (" + dosPath + ") wrote past the room of drive " + d +
+                            ": by " + std::to_string(now) +
+                            " bytes, which DOS would have refused as a full disk; the run ends "
+                            "here, before the installer deletes or writes anything more");
+    }
+}
+
 int LastExitCode() {
     return lastExitCode;
+}
+
+int LastExecError() {
+    return lastExecError;
 }
 
 RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
@@ -183,18 +212,24 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
     std::string hostPath = HostPathOf(dosPath);
     switch (IdentifyMachineProgram(hostPath)) {
     case MachineProgram::CommandInterpreter: RunInterpreter(tail, io, depth); return RunResult::Ran;
-    case MachineProgram::Archiver:
+    case MachineProgram::Archiver: {
+        RoomWatch watch;
         lastExitCode = RunArchiver(SplitArgs(tail), io.out);
+        watch.Check(dosPath);
         return RunResult::Ran;
+    }
     case MachineProgram::None: break;
     }
     int code = 0;
     if (HostCanExecute(hostPath)) {
+        RoomWatch watch;
         if (!SpawnHost(hostPath, SplitArgs(tail), io, &code)) return RunResult::NotRunnable;
+        watch.Check(dosPath);
     } else if (IsDosProgram(hostPath)) {
         switch (RunDosProgram(dosPath, tail, io, &code)) {
         case DosRun::Ran: break;
         case DosRun::NoEngine: return RunResult::NotRunnable;
+        case DosRun::Failed: lastExecError = code; return RunResult::Failed;
         case DosRun::Stopped: {
             std::string name = dosPath.substr(dosPath.find_last_of("\\:") + 1);
             std::string line = UpperAscii(name) + " was stopped: still running after " +
@@ -233,8 +268,11 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     if (attr & (DosAttrDirectory | DosAttrVolume)) return -DosErrAccessDenied;
     host::RefreshScreen();
     host::ProgramIo io;
-    host::DriveUsage usage = host::LimitedDriveUsage();
+    host::RoomWatch watch;
     auto result = host::RunProgramFile(program, std::string(tail.text, tail.len), io, 0);
-    host::ChargeDriveGrowth(usage);
+    host::LogChild(program, std::string(tail.text, tail.len), result == host::RunResult::Ran,
+                   host::LastExitCode());
+    watch.Check(program);
+    if (result == host::RunResult::Failed) return static_cast<int16_t>(-host::LastExecError());
     return result == host::RunResult::Ran ? 0 : -host::DosErrBadFormat;
 }

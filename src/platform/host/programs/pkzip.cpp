@@ -45,6 +45,61 @@ std::vector<Member> Matches(const std::vector<std::string>& patterns,
     return found;
 }
 
+// The whole file through DOS handles; false when it cannot be read.
+bool ReadDosFile(const std::string& dosPath, std::string& data) {
+    int16_t h = Int21Open(dosPath.c_str(), DosOpenReadOnly);
+    if (h < 0) return false;
+    char buf[32768];
+    int32_t n;
+    while ((n = Int21Read(h, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+    Int21Close(h);
+    return n == 0;
+}
+
+// What a libzip source kept holds once the archive was closed into it.
+bool SourceBytes(zip_source_t* src, std::string& data) {
+    if (zip_source_open(src) < 0) return false;
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_source_read(src, buf, sizeof buf)) > 0)
+        data.append(buf, static_cast<size_t>(n));
+    zip_source_close(src);
+    return n == 0;
+}
+
+enum class Written { Whole, DiskFull, Failed };
+
+// Creates the file and writes data through DOS handles; a write that DOS
+// cuts short is a full disk.
+Written WriteDosFile(const std::string& dosPath, const std::string& data) {
+    int16_t h = Int21Create(dosPath.c_str(), DosAttrArchive);
+    if (h < 0) return Written::Failed;
+    Written result = Written::Whole;
+    for (size_t at = 0; at < data.size();) {
+        uint16_t piece = static_cast<uint16_t>(data.size() - at < 32768 ? data.size() - at : 32768);
+        int32_t n = Int21Write(h, data.data() + at, piece);
+        if (n < 0) {
+            result = Written::Failed;
+            break;
+        }
+        at += static_cast<size_t>(n);
+        if (n < piece) {
+            result = Written::DiskFull;
+            break;
+        }
+    }
+    if (Int21Close(h) < 0 && result == Written::Whole) result = Written::Failed;
+    return result;
+}
+
+// A name for the archive's successor in dir that no file bears yet.
+std::string TemporaryName(const std::string& dir) {
+    for (int n = 0;; ++n) {
+        std::string name = dir + "PKZ" + std::to_string(n) + ".$$$";
+        if (Int21GetAttr(name.c_str()) < 0 || n == 99999) return name;
+    }
+}
+
 } // namespace
 
 int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
@@ -78,19 +133,36 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
     }
     if (attr < 0) {
         // A new archive: made by DOS rules (upper case, 8.3, not on a
-        // read-only drive) as an empty file that libzip then fills.
+        // read-only drive) before anything else is done.
         int16_t h = Int21Create(archive.c_str(), 0);
         if (h < 0) {
             Say(out, "PKZIP: cannot create " + UpperAscii(archive));
             return ArchiverWriteFailed;
         }
         Int21Close(h);
-        host = HostPathOf(archive);
     }
-    int error = 0;
-    int flags = attr >= 0 ? ZIP_CREATE : ZIP_CREATE | ZIP_TRUNCATE;
-    zip_t* za = host.empty() ? nullptr : zip_open(host.c_str(), flags, &error);
+    // The archive is built in memory from what it held, then written through
+    // DOS handles, so that every write meets the room of its drive as it
+    // happens and a full disk stops it as on DOS.
+    std::string old;
+    if (attr >= 0 && !ReadDosFile(archive, old)) {
+        Say(out, "PKZIP: cannot read " + UpperAscii(archive));
+        return ArchiverBadArchive;
+    }
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* image =
+        zip_source_buffer_create(old.empty() ? nullptr : old.data(), old.size(), 0, &zerr);
+    zip_t* za = nullptr;
+    if (image) {
+        zip_source_keep(image);
+        za = zip_open_from_source(image, old.empty() ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE,
+                                  &zerr);
+    }
+    zip_error_fini(&zerr);
     if (!za) {
+        if (image) zip_source_free(image);
+        if (attr < 0) Int21Delete(archive.c_str());
         Say(out, "PKZIP: " + UpperAscii(archive) + " is not a ZIP archive");
         return ArchiverBadArchive;
     }
@@ -109,9 +181,33 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, m.attr);
         Say(out, "  Adding: " + m.name);
     }
-    if (zip_close(za) != 0) {
+    std::string bytes;
+    bool built = zip_close(za) == 0 && SourceBytes(image, bytes);
+    if (!built) zip_discard(za);
+    zip_source_free(image);
+    if (!built) {
+        if (attr < 0) Int21Delete(archive.c_str());
         Say(out, "PKZIP: cannot write " + UpperAscii(archive));
-        zip_discard(za);
+        return ArchiverWriteFailed;
+    }
+    // A new archive is written in place; an old one is kept until its
+    // successor is whole, as a temporary file beside it.
+    std::string target = attr < 0 ? archive : TemporaryName(DirectoryOf(archive));
+    switch (WriteDosFile(target, bytes)) {
+    case Written::Whole: break;
+    case Written::DiskFull:
+        Int21Delete(target.c_str());
+        Say(out, "PKZIP: disk full, " + UpperAscii(archive) + " not written");
+        return ArchiverDiskFull;
+    case Written::Failed:
+        Int21Delete(target.c_str());
+        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
+        return ArchiverWriteFailed;
+    }
+    if (target != archive &&
+        (Int21Delete(archive.c_str()) < 0 || Int21Rename(target.c_str(), archive.c_str()) < 0)) {
+        Int21Delete(target.c_str());
+        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
         return ArchiverWriteFailed;
     }
     return ArchiverDone;

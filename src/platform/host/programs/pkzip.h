@@ -1,7 +1,8 @@
 // The machine's archiver, Z:\PKZIP.EXE: PKZIP ARCHIVE [PATTERN...] adds the
 // files of the current directory that match the DOS patterns to a ZIP
 // archive (made when missing), under their DOS names and with their DOS
-// dates. Built on libzip; it writes the host file directly.
+// dates. The archive is written through DOS handles, held to the drive's
+// room as it is written.
 #pragma once
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ enum : int {
     ArchiverBadArchive = 3, // not a ZIP archive, or it cannot be opened
     ArchiverWriteFailed = 4,
     ArchiverNothingToDo = 12, // no file matches
+    ArchiverDiskFull = 14,    // the disk filled up: no archive written, an old one kept
 };
 
 // Runs the archiver with its arguments (options beginning with '-' are

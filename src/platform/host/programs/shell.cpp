@@ -4,6 +4,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
+#include "platform/host/machine/machine.h"
 #include "platform/host/programs/exec.h"
 #include "platform/kit.h"
 
@@ -210,8 +211,13 @@ bool RunLine(const std::string& line, const ProgramIo& defaultIo, int depth) {
         } else if (UpperAscii(path.substr(path.size() - 4)) == ".BAT") {
             RunBatch(path, cl, io, depth + 1);
             handedOver = true;
-        } else if (RunProgramFile(path, cl.args, io, depth + 1) == RunResult::NotRunnable) {
-            ConsoleLine("Bad command or file name");
+        } else {
+            RunResult r = RunProgramFile(path, cl.args, io, depth + 1);
+            LogChild(path, cl.args, r == RunResult::Ran, LastExitCode());
+            if (r == RunResult::Failed && LastExecError() == 8)
+                ConsoleLine("Program too big to fit in memory");
+            else if (r != RunResult::Ran)
+                ConsoleLine("Bad command or file name");
         }
     }
     if (opened >= 0) Int21Close(opened);

@@ -23,6 +23,8 @@ namespace {
 
 std::string zDir;  // host directory of Z:, "" until made
 pid_t zOwner = -1; // the process that made it; a forked child leaves it
+// The same paths as C strings, for a signal handler.
+char zDirText[4096], zCommandText[4096], zPkzipText[4096];
 
 // A tiny DOS program that prints a line and ends with exit code 1: a .COM
 // image, or the same code behind a two-paragraph MZ header. Under DOS the
@@ -106,6 +108,11 @@ const std::string& ZDirectory() {
     if (!mkdtemp(pattern.data())) return zDir;
     zDir = pattern;
     zOwner = getpid();
+    if (zDir.size() + 16 < sizeof zDirText) {
+        std::snprintf(zDirText, sizeof zDirText, "%s", zDir.c_str());
+        std::snprintf(zCommandText, sizeof zCommandText, "%s/COMMAND.COM", zDir.c_str());
+        std::snprintf(zPkzipText, sizeof zPkzipText, "%s/PKZIP.EXE", zDir.c_str());
+    }
     std::atexit(RemoveZDirectory);
     const char* note = "stands for the DOS machine's own program; run it there.";
     WriteFile(zDir + "/COMMAND.COM", DosStub(false, std::string("COMMAND.COM ") + note));
@@ -127,6 +134,13 @@ void MountZDrive() {
     if (DriveMapped('Z')) return;
     MapDriveOnFirstUse('Z', [] { return ZDirectory(); });
     SetDriveReadOnly('Z', true);
+}
+
+void RemoveZDirectoryNow() {
+    if (!zDirText[0] || getpid() != zOwner) return;
+    unlink(zCommandText);
+    unlink(zPkzipText);
+    rmdir(zDirText);
 }
 
 MachineProgram IdentifyMachineProgram(const std::string& hostPath) {

@@ -15,4 +15,8 @@ void MountZDrive();
 enum class MachineProgram { None, CommandInterpreter, Archiver };
 MachineProgram IdentifyMachineProgram(const std::string& hostPath);
 
+// For a terminating signal (async-signal-safe): removes Z:'s host directory
+// now, as the exit would.
+void RemoveZDirectoryNow();
+
 } // namespace host

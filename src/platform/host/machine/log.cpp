@@ -1,0 +1,101 @@
+// The log of what the machine did on the mapped drives (tw-150 --log): one
+// line per file operation through the DOS services and per program started,
+// each with the DOS path and the host path behind it.
+#include "platform/host/machine/log.h"
+
+#include <cstdio>
+
+#include "platform/dos.h"
+#include "platform/host/machine/drives.h"
+#include "platform/host/machine/machine.h"
+
+namespace host::fs {
+namespace {
+
+std::FILE* logFile = nullptr;
+bool logFailed = false;
+
+const char* ErrorName(int e) {
+    switch (e) {
+    case DosErrFileNotFound: return "file not found";
+    case DosErrPathNotFound: return "path not found";
+    case DosErrTooManyOpen: return "too many open files";
+    case DosErrAccessDenied: return "access denied";
+    case DosErrInvalidHandle: return "invalid handle";
+    case 11: return "invalid format";
+    case DosErrInvalidAccess: return "invalid access";
+    case DosErrInvalidDrive: return "invalid drive";
+    case DosErrNotSameDevice: return "not the same device";
+    default: return "error";
+    }
+}
+
+} // namespace
+
+bool Logging() {
+    return logFile != nullptr;
+}
+
+void LogLine(const std::string& line) {
+    if (!logFile) return;
+    if (std::fputs((line + "\n").c_str(), logFile) < 0 || std::fflush(logFile) != 0)
+        logFailed = true;
+}
+
+LogTarget LogTargetOf(const char* dosName) {
+    LogTarget t;
+    if (!logFile) return t;
+    t.on = true;
+    Resolved r;
+    if (Resolve(dosName, r) != 0) {
+        t.dos = dosName;
+        return t;
+    }
+    t.dos.assign(1, static_cast<char>('A' + r.drive));
+    t.dos += ":\\";
+    for (size_t i = 0; i < r.parts.size(); ++i) {
+        if (i) t.dos += '\\';
+        t.dos += DosNameText(r.parts[i]);
+    }
+    if (r.exists)
+        t.host = r.entry.path;
+    else if (!r.wild && !r.IsRoot())
+        t.host = r.hostDir + "/" + DosNameText(r.parts.back());
+    return t;
+}
+
+std::string LogResult(int32_t result) {
+    if (result >= 0) return "";
+    int e = static_cast<int>(-result);
+    return " failed: DOS error " + std::to_string(e) + " (" + ErrorName(e) + ")";
+}
+
+void LogOp(const LogTarget& t, const std::string& what, int32_t result, const std::string& more) {
+    if (!t.on) return;
+    LogLine(what + " " + t.dos + more + LogResult(result) + " = " +
+            (t.host.empty() ? std::string("(no host path)") : t.host));
+}
+
+} // namespace host::fs
+
+namespace host {
+
+void SetLog(std::FILE* file) {
+    fs::FlushWriteLog();
+    fs::logFile = file;
+    fs::logFailed = false;
+}
+
+bool LogWriteFailed() {
+    return fs::logFailed;
+}
+
+void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode) {
+    if (!fs::Logging()) return;
+    fs::LogTarget t = fs::LogTargetOf(dosPath.c_str());
+    fs::LogOp(t, "run", 0,
+              " tail \"" + tail + "\" " +
+                  (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
+}
+
+} // namespace host

@@ -1,0 +1,28 @@
+// Inside the virtual machine's file services: the lines of the log
+// (SetLog). Used by files.cpp, drives.cpp, attrs.cpp and log.cpp only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace host::fs {
+
+bool Logging();
+void LogLine(const std::string& line);
+
+// What a DOS name stands for, taken before the operation changes it: the
+// full DOS path and the host path (of the entry, or where it would be
+// made). on is false, and nothing is looked up, while no log is kept.
+struct LogTarget {
+    bool on = false;
+    std::string dos, host;
+};
+LogTarget LogTargetOf(const char* dosName);
+// " failed: DOS error N (what)" for a negated DOS error, "" otherwise.
+std::string LogResult(int32_t result);
+// "WHAT DOSPATH MORE[ failed: ...] = HOSTPATH".
+void LogOp(const LogTarget& t, const std::string& what, int32_t result,
+           const std::string& more = "");
+// The lines of writes still gathered on open handles (files.cpp).
+void FlushWriteLog();
+
+} // namespace host::fs

@@ -1,0 +1,664 @@
+// The real TW-150.EXE, as the default build and mkrelease make it, run on
+// the FreeDOS kernel in QEMU and, with the same key script, on tw-150. Both
+// must leave the same files with the same contents, dates, times and
+// attributes, the same screen (characters and attributes), cursor, keyboard
+// ring and exit code. Unlike DOSBox, the kernel keeps the dates and
+// attributes that the installer sets, keeps current directories to 63
+// characters and stops writes on a full disk, so those are compared too.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+
+#include "freedos/fatdisk.h"
+#include "freedos/freedos.h"
+#include "platform/host/console/keyscript.h"
+#include "release/consts.h"
+#include "support/files.h"
+#include "support/release.h"
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+using fdtest::FatEntry;
+using fdtest::FatVolume;
+
+namespace {
+
+// The releases are built once for all scenarios of a process.
+fs::path releases;
+
+// When the files laid out before a run were last written: 1991-05-01
+// 12:00:00, in UTC as both machines read it.
+constexpr time_t SeedTime = 673099200;
+// The date and time that the installer gives every release file.
+constexpr uint16_t StampDate = 0x194F, StampTime = 0xB800;
+
+std::string Pattern(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed + (i >> 9)) & 0xFF);
+    return s;
+}
+
+bool Shell(const std::string& command) {
+    return twtest::Shell(command) == 0;
+}
+
+void BuildRelease(const fs::path& dir, const fs::path& image, size_t bigFile) {
+    for (const ReleaseName& n : ReleaseNames) {
+        std::string name(n.text, n.len), data = name + ": a file of the test release\r\n";
+        if (name == "TW01.150") data = Pattern(bigFile, 3);
+        twtest::WriteFile((dir / name).string(), data);
+    }
+    ASSERT_TRUE(Shell(std::string(TW_BUILD_DIR) + "/mkrelease " + dir.string() + " " +
+                      image.string() + " >/dev/null"));
+}
+
+// Whether tw-150 takes --cluster (rooms counted in whole clusters).
+bool HostHasClusters() {
+    static int has = -1;
+    if (has < 0) {
+        std::string help;
+        twtest::Shell(std::string(TW_BUILD_DIR) + "/tw-150 --help", &help);
+        has = help.find("--cluster") != std::string::npos;
+    }
+    return has;
+}
+
+bool HostHasDosbox() {
+    return twtest::Shell("command -v dosbox >/dev/null") == 0;
+}
+
+std::string Tool(const std::string& name) {
+    return (fs::path(TW_DOS_PROGRAMS) / name).string();
+}
+
+// A directory entry of either machine, as it is compared.
+struct Seen {
+    bool isDir = false;
+    uint8_t attr = 0; // read-only, hidden, system, archive
+    uint16_t date = 0, time = 0;
+    bool recent = false; // written during the run: its time is the clock's
+    std::string data;
+};
+
+bool Recent(uint16_t date, uint16_t time) {
+    std::tm t{};
+    t.tm_year = (date >> 9) + 80;
+    t.tm_mon = ((date >> 5) & 15) - 1;
+    t.tm_mday = date & 31;
+    t.tm_hour = time >> 11;
+    t.tm_min = (time >> 5) & 63;
+    t.tm_sec = (time & 31) * 2;
+    return std::labs(long(timegm(&t) - std::time(nullptr))) < 900;
+}
+
+std::string Describe(const Seen& s) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s attr %02X, %04d-%02d-%02d %02d:%02d:%02d%s, %zu bytes",
+                  s.isDir ? "directory" : "file", s.attr, (s.date >> 9) + 1980, (s.date >> 5) & 15,
+                  s.date & 31, s.time >> 11, (s.time >> 5) & 63, (s.time & 31) * 2,
+                  s.recent ? " (the run's)" : "", s.data.size());
+    return text;
+}
+
+std::map<std::string, Seen> OfVolume(const FatVolume& v) {
+    std::map<std::string, Seen> t;
+    for (const auto& [path, e] : v.entries) {
+        Seen s;
+        s.isDir = e.isDir;
+        s.attr = e.attr & 0x27;
+        s.date = e.date;
+        s.time = e.time;
+        s.recent = Recent(e.date, e.time);
+        s.data = e.data;
+        t[path] = s;
+    }
+    return t;
+}
+
+std::map<std::string, Seen> OfHost(const fs::path& dir) {
+    std::map<std::string, Seen> t;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        struct stat st;
+        if (lstat(e.path().c_str(), &st) != 0) continue;
+        Seen s;
+        s.isDir = S_ISDIR(st.st_mode);
+        int bits = twrel::DosAttrib(e.path().string());
+        s.attr = bits < 0 ? (s.isDir ? 0 : 0x20) : uint8_t(bits & (s.isDir ? 0x26 : 0x26));
+        if (!s.isDir && !(st.st_mode & S_IWUSR)) s.attr |= 0x01;
+        std::tm tm{};
+        gmtime_r(&st.st_mtime, &tm);
+        s.date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+        s.time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+        s.recent = std::labs(long(st.st_mtime - std::time(nullptr))) < 900;
+        if (!s.isDir) s.data = twtest::ReadFile(e.path().string());
+        t[fs::relative(e.path(), dir).string()] = s;
+    }
+    return t;
+}
+
+std::string Row(const std::string& cells, int row, bool attrs) {
+    std::string s;
+    for (int col = 0; col < 80; ++col) {
+        uint8_t b = static_cast<uint8_t>(cells[row * 160 + col * 2 + attrs]);
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        s += attrs ? std::string(hex) : std::string(1, b >= ' ' && b < 0x7F ? char(b) : '.');
+    }
+    return s;
+}
+
+std::string Text(const std::string& cells, int row, int col, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += cells[row * 160 + (col + i) * 2];
+    return s;
+}
+
+// The C: drive of a run: the disk's shape, and how full it is made.
+struct Drive {
+    fdtest::DiskShape shape;
+    long leaveFree = -1; // >= 0: a filler file (FillDisk) leaves this many bytes free
+};
+
+class FreedosScenario : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        twrel::PinTimeZone();
+        if (!fdtest::FreedosMissing().empty()) return;
+        releases = twtest::MakeTempDir("tw-freedos-releases");
+        ASSERT_FALSE(releases.empty());
+        BuildRelease(releases / "small", releases / "TW-150.EXE", 40000);
+        ASSERT_TRUE(Shell("cd " + releases.string() + " && zip -q -X TW-150.ZIP TW-150.EXE && " +
+                          TW_BUILD_DIR + "/signzip TW-150.ZIP >/dev/null"));
+    }
+    static void TearDownTestSuite() {
+        twtest::RemoveTree(releases.string());
+        releases.clear();
+        if (fdtest::FreedosBoots())
+            std::printf("FreeDOS: %d boots, %d of them hung and were tried again\n",
+                        fdtest::FreedosBoots(), fdtest::FreedosHungBoots());
+    }
+
+    void SetUp() override {
+        std::string missing = fdtest::FreedosMissing();
+        if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing << " (scripts/deps.sh)";
+        top = twtest::MakeTempDir("tw-freedos-test");
+        ASSERT_FALSE(top.empty());
+        seed = top / "seed";
+        hc = top / "hc";
+        hd = top / "hd";
+        fs::create_directories(seed / "DL");
+        fs::create_directories(hd / "BIN");
+        // PKZIP on the PATH: CALLREC.COM on both machines (tw-150 runs it
+        // in DOSBox); its record goes to D:\CALLS.TXT of each.
+        twtest::WriteFile((hd / "BIN" / "PKZIP.COM").string(),
+                          twtest::ReadFile(Tool("CALLREC.COM")));
+    }
+    void TearDown() override {
+        if (!std::getenv("TW_FREEDOS_KEEP")) twtest::RemoveTree(top.string());
+    }
+
+    // A file on C: before the run, on both machines, dated SeedTime.
+    void Seed(const std::string& rel, const std::string& data) const {
+        fs::path p = seed / rel;
+        twtest::WriteFile(p.string(), data);
+        struct utimbuf t = {SeedTime, SeedTime};
+        utime(p.c_str(), &t);
+    }
+    void SeedReadOnly(const std::string& rel) const {
+        fs::permissions(seed / rel,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    void Release(const std::string& image = "TW-150.EXE") const {
+        Seed("DL/TW-150.EXE", twtest::ReadFile((releases / image).string()));
+    }
+
+    struct Outcome {
+        fdtest::FreedosResult dos;
+        TwRun host;
+        FatVolume volume; // C: of FreeDOS after the run
+        std::string hostCalls;
+    };
+
+    // Runs C:\DL\TW-150.EXE (or the program given) with the key script on
+    // both machines. tw-150 gets the room that FreeDOS reports for C:.
+    Outcome Run(const std::string& keys, const std::string& tail = "", const Drive& drive = {},
+                const std::string& start = "C:\\DL") {
+        Outcome out;
+        fs::path image = top / "c.img";
+        std::string err = fdtest::MakeDisk(image.string(), drive.shape);
+        if (err.empty()) err = fdtest::CopyTreeOnto(image.string(), seed.string());
+        EXPECT_EQ(err, "");
+        FatVolume before = fdtest::ReadVolume(image.string());
+        EXPECT_TRUE(before.valid) << before.error;
+        if (drive.leaveFree >= 0 && before.valid) {
+            EXPECT_EQ(fdtest::FillDisk(image.string(), drive.leaveFree), "");
+            before = fdtest::ReadVolume(image.string());
+        }
+        freeBefore = long(before.freeClusters) * before.bytesPerCluster;
+        clusterBytes = before.bytesPerCluster;
+        EXPECT_TRUE(
+            Shell("cp -a " + twtest::Quote(seed.string()) + " " + twtest::Quote(hc.string())));
+
+        fdtest::FreedosOptions o;
+        o.disks = {{'C', image.string()}};
+        o.startDirectory = start;
+        o.program = start + "\\TW-150.EXE";
+        o.tail = tail;
+        o.keys = keys;
+        o.bin = {{"PKZIP.COM", Tool("CALLREC.COM")}};
+        out.dos = fdtest::RunOnFreedos(o);
+        if (std::getenv("TW_FREEDOS_SHOW")) {
+            const std::string& shown = out.dos.cells.size() == 4000 || out.dos.waitScreens.empty()
+                                           ? out.dos.cells
+                                           : out.dos.waitScreens.back();
+            for (int r = 0; r < 25 && shown.size() == 4000; ++r)
+                std::printf("%s\n", Row(shown, r, false).c_str());
+            std::printf("error: %s\n", out.dos.error.c_str());
+        }
+        out.volume = fdtest::ReadVolume(image.string());
+
+        std::vector<std::string> args = {"--drive", "C=" + hc.string(),
+                                         "--drive", "D=" + hd.string(),
+                                         "--start", start,
+                                         "--env",   "PATH=D:\\BIN;Z:\\",
+                                         "--free",  "C=" + std::to_string(freeBefore),
+                                         "--keys",  keys};
+        if (HostHasClusters())
+            args.insert(args.end(), {"--cluster", "C=" + std::to_string(clusterBytes)});
+        if (!tail.empty()) args.insert(args.end(), {"--", tail});
+        out.host = RunTw150(args);
+        out.hostCalls = twtest::ReadFile((hd / "CALLS.TXT").string());
+        return out;
+    }
+
+    // Both machines ended alike: exit code, screen, cursor, ring, files with
+    // their dates, times and attributes. A run whose script ran out is
+    // compared at the screen it was waiting on.
+    void ExpectSameOutcome(const Outcome& out) {
+        const bool exhausted = out.dos.keysExhausted;
+        ASSERT_TRUE(out.dos.finished || exhausted) << out.dos.error;
+        ASSERT_TRUE(out.host.screen.valid) << out.host.err;
+        EXPECT_EQ(exhausted ? 3 : out.dos.exitCode, out.host.exitCode);
+        const std::string& cells =
+            exhausted && !out.dos.waitScreens.empty() ? out.dos.waitScreens.back() : out.dos.cells;
+        ASSERT_EQ(cells.size(), 4000u);
+        for (int row = 0; row < 25; ++row)
+            for (bool attrs : {false, true})
+                EXPECT_EQ(Row(cells, row, attrs), Row(out.host.screen.cells, row, attrs))
+                    << (attrs ? "attributes" : "characters") << " of row " << row
+                    << " (FreeDOS first, tw-150 second)";
+        if (!exhausted) {
+            EXPECT_EQ(out.dos.cursorRow, out.host.screen.cursorRow);
+            EXPECT_EQ(out.dos.cursorCol, out.host.screen.cursorCol);
+            EXPECT_EQ(out.dos.cursorHidden, out.host.screen.cursorHidden);
+            EXPECT_EQ(host::KeysNotation(out.dos.ring), out.host.screen.keys);
+        }
+        EXPECT_EQ(out.dos.keysLeft, 0u);
+        ASSERT_TRUE(out.volume.valid) << out.volume.error;
+        auto dosTree = OfVolume(out.volume), hostTree = OfHost(hc);
+        // The filler that takes a FAT disk's room is FreeDOS's alone.
+        dosTree.erase("FILLER.BIN");
+        for (const auto& [path, d] : dosTree) {
+            auto it = hostTree.find(path);
+            if (it == hostTree.end()) {
+                ADD_FAILURE() << path << " is only on FreeDOS: " << Describe(d);
+                continue;
+            }
+            const Seen& h = it->second;
+            bool same =
+                d.isDir == h.isDir && d.attr == h.attr && d.data == h.data &&
+                (d.isDir || (d.recent && h.recent) || (d.date == h.date && d.time == h.time));
+            EXPECT_TRUE(same) << path << " differs: FreeDOS " << Describe(d) << "; tw-150 "
+                              << Describe(h);
+        }
+        for (const auto& [path, h] : hostTree)
+            if (!dosTree.count(path))
+                ADD_FAILURE() << path << " is only on tw-150: " << Describe(h);
+    }
+
+    fs::path top, seed, hc, hd;
+    long freeBefore = 0, clusterBytes = 0;
+};
+
+#define NEED_DOSBOX()                                                                              \
+    if (!HostHasDosbox())                                                                          \
+    GTEST_SKIP() << "not installed: dosbox (tw-150 runs the DOS children in it; scripts/deps.sh)"
+#define NEED_CLUSTERS()                                                                            \
+    if (!HostHasClusters())                                                                        \
+    GTEST_SKIP() << "tw-150 has no --cluster: its rooms are not counted in clusters"
+
+const FatEntry* Entry(const FatVolume& v, const std::string& path) {
+    auto it = v.entries.find(path);
+    return it == v.entries.end() ? nullptr : &it->second;
+}
+
+TEST_F(FreedosScenario, AFreshInstallationDatesEveryReleaseFile) {
+    Release();
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
+    for (const ReleaseName& n : ReleaseNames) {
+        std::string name(n.text, n.len);
+        const FatEntry* e = Entry(out.volume, "TW/" + name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->date, StampDate) << name;
+        EXPECT_EQ(e->time, StampTime) << name;
+        EXPECT_EQ(e->attr, 0x20) << name;
+    }
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
+    EXPECT_EQ(Entry(out.volume, "TW/TARNWICK.INS")->data, "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_EQ(Text(out.dos.cells, 5, 5, 32), "The software is being installed.");
+}
+
+// The fatal stops at start-up: each message at the cursor, exit code 200,
+// nothing drawn.
+TEST_F(FreedosScenario, TheFatalStopsAtStartUp) {
+    const std::string image = twtest::ReadFile((releases / "TW-150.EXE").string());
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* tail;
+        const char* message;
+    } cases[] = {
+        {"a parameter", image, "/X", "No parameters are applicable"},
+        {"a changed payload byte", image.substr(0, image.size() - 1) + char(image.back() ^ 1), "",
+         "Release file invalid"},
+        {"a byte appended", image + "x", "", "Release file invalid"},
+        {"a file shorter than the header", image.substr(0, 46402), "", "Release file empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hc);
+        fs::permissions(seed / "DL", fs::perms::owner_all, fs::perm_options::add);
+        if (fs::exists(seed / "DL" / "TW-150.EXE"))
+            fs::permissions(seed / "DL" / "TW-150.EXE", fs::perms::owner_write,
+                            fs::perm_options::add);
+        Seed("DL/TW-150.EXE", c.file);
+        Outcome out = Run("", c.tail);
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 200);
+        EXPECT_EQ(out.dos.waits, 0);
+        std::string m = c.message;
+        EXPECT_EQ(Text(out.dos.cells, 0, 0, m.size() + 1), m + " ");
+    }
+}
+
+// The installer opens its own file for reading only, so a read-only image
+// installs; installed from its own directory, the final clean-up cannot
+// delete it.
+TEST_F(FreedosScenario, AReadOnlyImageInstalls) {
+    Release();
+    SeedReadOnly("DL/TW-150.EXE");
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\DL{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    ASSERT_NE(Entry(out.volume, "DL/TW-150.EXE"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "DL/TW-150.EXE")->attr, 0x21);
+    EXPECT_NE(Entry(out.volume, "DL/TW01.150"), nullptr);
+}
+
+TEST_F(FreedosScenario, EscOnTheAgreementPageCancels) {
+    Release();
+    Outcome out = Run("x{Esc}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 32), "Tarnwick installation cancelled.");
+    EXPECT_FALSE(out.dos.cursorHidden);
+}
+
+TEST_F(FreedosScenario, TheIntegrityTestPassesOnTheSignedArchive) {
+    Release();
+    Seed("DL/TW-150.ZIP", twtest::ReadFile((releases / "TW-150.ZIP").string()));
+    // A failed test would stop at the warning page, which ignores the
+    // letters: the script would then run out there.
+    Outcome out = Run("xAGREE{Enter}{F10}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    for (const std::string& screen : out.dos.waitScreens)
+        EXPECT_NE(Text(screen, 5, 5, 8), "WARNING!");
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
+}
+
+TEST_F(FreedosScenario, TheIntegrityTestFailsOnAChangedArchive) {
+    Release();
+    std::string zip = twtest::ReadFile((releases / "TW-150.ZIP").string());
+    zip[1000] = static_cast<char>(zip[1000] ^ 0x40);
+    Seed("DL/TW-150.ZIP", zip);
+    Outcome out = Run("xAGREE{Enter}{F10}{Esc}");
+    ExpectSameOutcome(out);
+    ASSERT_FALSE(out.dos.waitScreens.empty());
+    EXPECT_EQ(Text(out.dos.waitScreens.back(), 5, 5, 8), "WARNING!");
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 32), "Tarnwick installation cancelled.");
+}
+
+// The demo's TW.EXE writes the export, CALLREC.COM stands in for PKZIP;
+// both started through FreeCOM, named by COMSPEC.
+TEST_F(FreedosScenario, AnUpgradeExportsBacksUpAndReplacesTheOldVersion) {
+    NEED_DOSBOX();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/TW01.140", "old numbered file");
+    Seed("TW/CONFIG.DSI", "old configuration");
+    Seed("TW/NODELIST.AUT", "old node list");
+    Seed("TW/DATABASE.DAT", "old database");
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(out.dos.calls, "PKZIP.COM|OLD-CFG.ZIP *.AUT *.DSI|C:\\TW\r\n");
+    EXPECT_EQ(out.dos.calls, out.hostCalls);
+    EXPECT_EQ(Entry(out.volume, "TW/TWMAILER.EXE"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.140"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/DATABASE.DAT"), nullptr);
+    ASSERT_NE(Entry(out.volume, "TW/TWNL.AUT"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TWNL.AUT")->data, "old node list");
+    EXPECT_NE(Entry(out.volume, "TW/TARNWICK.AUT"), nullptr);
+    EXPECT_NE(Entry(out.volume, "TW/OLD-CFG.ZIP"), nullptr);
+    EXPECT_EQ(Text(out.dos.cells, 21, 0, 56),
+              "Upgrade to 1.50 is complete.  Type \"TW\" to run Tarnwick.");
+    EXPECT_TRUE(out.dos.ring.empty());
+}
+
+// Read-only files as the kernel keeps them, on an upgrade: a single name of
+// the clean-up that stays (TW.EXE) and a release file that is no pattern's
+// (KITONE.ZIP): neither can be replaced, which ends the installation with
+// exit code 200; a pattern's match that the clean-up clears and deletes
+// (TW01.140).
+TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
+    NEED_DOSBOX();
+    Release();
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TW01.140", "old numbered file");
+    Seed("TW/KITONE.ZIP", "old kit");
+    for (const char* f : {"TW/TW.EXE", "TW/TW01.140", "TW/KITONE.ZIP"}) SeedReadOnly(f);
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    for (const char* f : {"TW/TW.EXE", "TW/KITONE.ZIP"}) {
+        const FatEntry* e = Entry(out.volume, f);
+        ASSERT_NE(e, nullptr) << f;
+        EXPECT_EQ(e->attr, 0x21) << f;
+        EXPECT_NE(e->date, StampDate) << f;
+    }
+    EXPECT_EQ(Entry(out.volume, "TW/KITONE.ZIP")->data, "old kit");
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.140"), nullptr);
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 42), "--- ERROR: KITONE.ZIP could not be written");
+}
+
+// A read-only database file of the final clean-up stays; the others go.
+TEST_F(FreedosScenario, AReadOnlyDatabaseFileStays) {
+    Release();
+    Seed("TW/DATABASE.DAT", "old database");
+    Seed("TW/DATABASE.IX", "old index");
+    SeedReadOnly("TW/DATABASE.DAT");
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    ASSERT_NE(Entry(out.volume, "TW/DATABASE.DAT"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/DATABASE.DAT")->attr, 0x21);
+    EXPECT_EQ(Entry(out.volume, "TW/DATABASE.IX"), nullptr);
+}
+
+// Directories past DOS's 63 characters: the installer started 56
+// characters deep, and the installation directory typed relative to it.
+TEST_F(FreedosScenario, TheSixtyThreeCharacterLimitOfTheCurrentDirectory) {
+    const std::string deep = "D1234567/D1234567/D1234567/D1234567/D1234567/D1234567";
+    std::string dosDeep = "C:\\" + deep;
+    for (char& ch : dosDeep)
+        if (ch == '/') ch = '\\';
+    ASSERT_EQ(dosDeep.size(), 56u);
+    Seed(deep + "/TW-150.EXE", twtest::ReadFile((releases / "TW-150.EXE").string()));
+    // 56 + 1 + 6 = 63 characters: still a directory DOS can enter; then 65.
+    for (const char* sub : {"SUBDIR", "SUBDIR12"}) {
+        SCOPED_TRACE(sub);
+        fs::remove_all(hc);
+        Outcome out = Run(std::string("xAGREE{Enter}{Esc}") + sub + "{F10}", "", {}, dosDeep);
+        ExpectSameOutcome(out);
+    }
+}
+
+// MKDIR of a name with a trailing backslash: two typed, one kept.
+TEST_F(FreedosScenario, ADirectoryTypedWithATrailingBackslash) {
+    Release();
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW\\\\{F10}");
+    ExpectSameOutcome(out);
+}
+
+// A device name typed as the installation directory.
+class FreedosDeviceName : public FreedosScenario,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FreedosDeviceName, IsNoDirectoryToInstallInto) {
+    Release();
+    Outcome out = Run(std::string("xAGREE{Enter}{Esc}") + GetParam() + "{F10}");
+    ExpectSameOutcome(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FreedosDeviceName,
+                         ::testing::Values("NUL", "CON", "AUX", "PRN", "LPT1", "CLOCK$",
+                                           "C:\\DL\\NUL"));
+
+// Old files credited to the room that the installation does not delete (a
+// fresh installation leaves TWMAILER.EXE alone, in the start directory and
+// in the installation directory) let the byte checks pass on a disk
+// without room for the release. The check in clusters stops it before the
+// extraction: no "--- ERROR" lines and no release file half there; nor a
+// TARNWICK.INS left empty where the files took the last cluster.
+class FreedosCredit : public FreedosScenario {
+  protected:
+    void ExpectStoppedBeforeTheExtraction(long clusters) {
+        NEED_CLUSTERS();
+        Release();
+        Seed("DL/TWMAILER.EXE", Pattern(300000, 9));
+        Seed("TW/TWMAILER.EXE", Pattern(300000, 9));
+        Drive d;
+        d.shape.megabytes = 16;
+        d.shape.sectorsPerCluster = 4;
+        d.leaveFree = clusters * 2048;
+        Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", d);
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 200);
+        EXPECT_EQ(Text(out.dos.cells, 0, 0, 39), "Insufficient disk space, an additional ");
+        EXPECT_EQ(Text(out.dos.cells, 2, 1, 21), "SOFTWARE INSTALLATION");
+        EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr) << "nothing extracted";
+        EXPECT_EQ(Entry(out.volume, "TW/TARNWICK.INS"), nullptr);
+        EXPECT_NE(Entry(out.volume, "TW/TWMAILER.EXE"), nullptr);
+    }
+};
+
+// 30 clusters of 2 KB: the files would fill them during the extraction.
+TEST_F(FreedosCredit, WhereTheFilesWouldFillTheDisk) {
+    ExpectStoppedBeforeTheExtraction(30);
+}
+
+// 39: TARNWICK.INS in C:\DL takes one on the F10, the 19 files 18 of one
+// cluster and TW01.150 20: none would be left for TARNWICK.INS in C:\TW.
+TEST_F(FreedosCredit, WhereTarnwickInsWouldFindNoRoom) {
+    ExpectStoppedBeforeTheExtraction(39);
+}
+
+// The backup takes the last room: the second space check stops the
+// upgrade before anything old is deleted.
+TEST_F(FreedosScenario, TheDiskFillsDuringTheBackup) {
+    NEED_DOSBOX();
+    NEED_CLUSTERS();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/CONFIG.DSI", "old configuration");
+    Drive d;
+    d.shape.megabytes = 16;
+    d.shape.sectorsPerCluster = 4;
+    const long need = long(fs::file_size(releases / "TW-150.EXE")) + 65536;
+    const long replaced = long(fs::file_size(seed / "TW" / "TW.EXE")) + 10;
+    // Room for the byte check and the export, not for the archive too.
+    d.leaveFree = (need - replaced + 2047) / 2048 * 2048 + 2048;
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}", "", d);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_NE(Entry(out.volume, "TW/TW.EXE"), nullptr);
+    EXPECT_NE(Entry(out.volume, "TW/TWMAILER.EXE"), nullptr);
+}
+
+// Room counted in clusters. On a FAT16 disk of 32 KB clusters an upgrade
+// whose bytes pass the space checks finds no room for the release's
+// clusters: it is refused before anything old is deleted or written.
+TEST_F(FreedosScenario, AnUpgradeWhoseClustersDoNotFitIsRefused) {
+    NEED_DOSBOX();
+    NEED_CLUSTERS();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/TW01.140", "old numbered file");
+    Seed("TW/CONFIG.DSI", "old configuration");
+    Drive d;
+    d.shape.megabytes = 160;
+    d.shape.sectorsPerCluster = 64;
+    // Seven clusters: two for the export and the archive, five left, which
+    // hold the release's bytes and 64 KB but not its 21 clusters.
+    d.leaveFree = 7 * 32768;
+    ASSERT_GE(5 * 32768, long(fs::file_size(releases / "TW-150.EXE")) + 65536);
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}", "", d);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(Text(out.dos.cells, 0, 0, 39), "Insufficient disk space, an additional ");
+    for (const char* old : {"TW/TW.EXE", "TW/TWMAILER.EXE", "TW/TW01.140", "TW/CONFIG.DSI"})
+        EXPECT_NE(Entry(out.volume, old), nullptr) << old;
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+}
+
+// A fresh installation into a new directory on a disk whose free clusters
+// hold exactly the 19 files, TARNWICK.INS in both directories and the new
+// directory: it completes and leaves no cluster free.
+TEST_F(FreedosScenario, AFreshInstallationThatFitsInClustersExactlyCompletes) {
+    NEED_CLUSTERS();
+    Release();
+    Drive d;
+    d.shape.megabytes = 160;
+    d.shape.sectorsPerCluster = 64;
+    // TW01.150 takes two clusters, each other file one, TARNWICK.INS one in
+    // C:\DL and one in C:\TW, the directory one.
+    d.leaveFree = (18 + 2 + 2 + 1) * 32768;
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", d);
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_EQ(out.volume.freeClusters, 0u);
+    EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
+    ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// Host directories read once and kept: a name that the host spells in
+// lower case is found without reading the whole directory again, so that
+// deleting every match of a pattern reads the directory a fixed number of
+// times however many files match, and a directory changed on the host is
+// read again.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "installer/cleanup.h"
+#include "platform/dos.h"
+#include "platform/host/machine/machine.h"
+#include "support/fixture.h"
+
+namespace {
+
+using DosListings = MachineTest;
+
+// Sets a host directory's modification time a minute back, so that a
+// listing read now cannot share a clock tick with its last change.
+void Age(const std::string& dir) {
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec -= 60;
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+}
+
+TEST_F(DosListings, DeletingEveryMatchReadsTheDirectoryAFixedNumberOfTimes) {
+    for (int n : {10, 400}) {
+        SCOPED_TRACE(n);
+        for (int i = 0; i < n; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "tw01%04d.150", i);
+            WriteHostFile(name, "old");
+        }
+        WriteHostFile("tw02.150", "another pattern's");
+        WriteHostFile("keep.txt", "kept");
+        uint64_t before = host::ListingReads();
+        DeleteMatching("TW01*.1*");
+        // The search reads it once; a read in the tick of the directory's
+        // last change is made once more.
+        EXPECT_LE(host::ListingReads() - before, 2u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root),
+                                std::filesystem::directory_iterator()),
+                  2);
+        EXPECT_TRUE(HostFileExists("tw02.150"));
+        EXPECT_TRUE(HostFileExists("keep.txt"));
+        std::filesystem::remove(HostFile("tw02.150"));
+        std::filesystem::remove(HostFile("keep.txt"));
+    }
+}
+
+TEST_F(DosListings, AListingIsKeptUntilTheDirectoryChanges) {
+    WriteHostFile("DL/first.dat", "1");
+    WriteHostFile("DL/second.dat", "2");
+    Age(HostFile("DL"));
+    ASSERT_EQ(Int21ChangeDir("C:\\DL"), 0);
+    uint64_t start = host::ListingReads();
+    EXPECT_EQ(Int21GetAttr("FIRST.DAT"), DosAttrArchive);
+    EXPECT_EQ(Int21GetAttr("SECOND.DAT"), DosAttrArchive);
+    EXPECT_EQ(host::ListingReads() - start, 1u) << "read once";
+
+    // The machine's own changes keep it as it stands.
+    int16_t h = Int21Create("NEW.DAT", DosAttrArchive);
+    ASSERT_GE(h, 0);
+    Int21Close(h);
+    ASSERT_EQ(Int21Rename("FIRST.DAT", "RENAMED.DAT"), 0);
+    ASSERT_EQ(Int21MakeDir("SUB"), 0);
+    EXPECT_LT(Int21GetAttr("FIRST.DAT"), 0);
+    EXPECT_EQ(Int21GetAttr("RENAMED.DAT"), DosAttrArchive);
+    EXPECT_EQ(Int21GetAttr("SECOND.DAT"), DosAttrArchive);
+    ASSERT_EQ(Int21Delete("SECOND.DAT"), 0);
+    EXPECT_LT(Int21GetAttr("SECOND.DAT"), 0);
+    EXPECT_EQ(host::ListingReads() - start, 1u) << "changed in place";
+
+    // A change on the host, behind the machine's back, is seen.
+    Age(HostFile("DL"));
+    EXPECT_EQ(Int21GetAttr("RENAMED.DAT"), DosAttrArchive);
+    WriteHostFile("DL/third.dat", "3");
+    std::filesystem::remove(HostFile("DL/RENAMED.DAT"));
+    EXPECT_EQ(Int21GetAttr("THIRD.DAT"), DosAttrArchive);
+    EXPECT_LT(Int21GetAttr("RENAMED.DAT"), 0);
+    EXPECT_GE(host::ListingReads() - start, 2u);
+}
+
+} // namespace
