@@ -32,11 +32,14 @@ void LanesRun(uint16_t value[4], const LaneSet& set, const uint8_t* chunk, uint1
         // times[t][i]: BlockPower times the nibble i at bit 4t; built by
         // doubling, as the rest of the chunk costs far more.
         uint16_t times[4][16];
+        uint16_t* entry = times[0];
         uint16_t power = BlockPower;
-        for (uint8_t t = 0; t < 4; ++t) {
-            times[t][0] = 0;
-            for (uint8_t bit = 1; bit < 16; bit <<= 1, power = CrcTimesX(power))
-                for (uint8_t i = 0; i < bit; ++i) times[t][bit | i] = times[t][i] ^ power;
+        for (uint8_t j = 0; j < 64; ++j, ++entry) {
+            uint8_t i = j & 15;
+            // i x^4t BlockPower: (i >> 1) x^4t BlockPower times x, plus
+            // power = x^4t BlockPower for odd i.
+            *entry = i ? CrcTimesX(entry[(i >> 1) - i]) ^ (i & 1 ? power : 0) : 0;
+            if (i == 15) power = CrcTimesX(entry[-7]); // 8 x^4t BlockPower times x
         }
         // G starts at 0, so D starts as the lane's value.
         uint16_t h[4];
