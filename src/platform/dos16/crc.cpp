@@ -23,11 +23,18 @@
 // one CrcLoopBegin chose.
 #include "platform/crc.h"
 
+extern "C" void CrcWideSteps();
+extern "C" void CrcByteSteps();
+extern "C" void CrcBitSteps();
+
 namespace {
 
 uint16_t Tables; // the segment CrcLoopBegin took, or 0
 bool Wide;       // the two 64 KB tables, not the byte table
-uint32_t Steps;  // the steps routine of the tables at hand
+// The steps routine of the tables at hand: without CrcLoopBegin, bit by
+// bit. (The asm calls through it itself: it pushes, so no operand may be
+// addressed through ESP.)
+void (*Steps)() = &CrcBitSteps;
 
 // INT 21h 48h: a block of paragraphs, its segment or 0.
 uint16_t Allocate(uint16_t paragraphs) {
@@ -79,10 +86,6 @@ void FillRows(uint16_t seg) {
 }
 
 } // namespace
-
-extern "C" void CrcWideSteps();
-extern "C" void CrcByteSteps();
-extern "C" void CrcBitSteps();
 
 // Two bytes through the 64 KB tables: BX holds the swapped register
 // before, AX after, then the other way round. Every displacement takes one
@@ -168,7 +171,7 @@ asm(".section .text.crcsteps,\"ax\",@progbits\n"
 void CrcLoopBegin() {
     uint16_t seg = Allocate(0x2000);
     Wide = seg != 0;
-    Steps = reinterpret_cast<uint32_t>(&CrcWideSteps);
+    Steps = &CrcWideSteps;
     if (Wide) {
         for (uint16_t i = 0; i < 256; ++i) {
             uint16_t t = EightSteps(static_cast<uint16_t>(i << 8)), x = EightSteps(t);
@@ -180,14 +183,14 @@ void CrcLoopBegin() {
         FillRows(seg);
         FillRows(seg + 0x1000);
     } else if ((seg = Allocate(0x20)) != 0) {
-        Steps = reinterpret_cast<uint32_t>(&CrcByteSteps);
+        Steps = &CrcByteSteps;
         for (uint16_t i = 0; i < 256; ++i) {
             uint16_t t = EightSteps(static_cast<uint16_t>(i << 8));
             Poke(seg, i, static_cast<uint8_t>(t >> 8));
             Poke(seg, i + 256, static_cast<uint8_t>(t));
         }
     } else {
-        Steps = reinterpret_cast<uint32_t>(&CrcBitSteps);
+        Steps = &CrcBitSteps;
     }
     Tables = seg;
 }
@@ -200,7 +203,7 @@ void CrcLoopEnd() {
                      : "r"(Tables)
                      : "cc", "memory");
     Tables = 0;
-    Steps = 0;
+    Steps = &CrcBitSteps;
 }
 
 // FS and GS onto the tables, the register swapped into BX, EAX's high half
@@ -219,15 +222,8 @@ void CrcLoopEnd() {
     "popw %%gs\n\t"                                                                                \
     "popw %%fs\n\t"
 
-// Without CrcLoopBegin, bit by bit as well. (The asm calls through Steps
-// itself: it pushes, so no operand may be addressed through ESP.)
-static void StepsAtHand() {
-    if (!Steps) Steps = reinterpret_cast<uint32_t>(&CrcBitSteps);
-}
-
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     uint32_t scratch;
-    StepsAtHand();
     asm volatile(CRC_BEGIN "calll *%[steps]\n\t" CRC_END
                  : "+b"(acc), "+S"(data), "+c"(n), "=&a"(scratch)
                  : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[16384])data)
@@ -244,7 +240,6 @@ uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8
                    uint16_t* around) {
     uint32_t scratch, count;
     BlocksLeft = blocks;
-    StepsAtHand();
     // BP on the offsets. For each offset: CX := the bytes up to it (its sign
     // bit set when it is the offset before again: the difference is small,
     // the addresses may lie either side of 8000h, so no signed comparison), around := the register
