@@ -21,7 +21,13 @@ set(DOS16_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos16)
 set(DOS16_OUT ${CMAKE_BINARY_DIR}/dos16)
 set(DOS16_EXE ${CMAKE_BINARY_DIR}/TW-150-DOS.EXE)
 file(MAKE_DIRECTORY ${DOS16_OUT})
-set(DOS16_STACK 4096 CACHE STRING "Stack bytes of the DOS program")
+# The stack: the deepest use is 1,860 bytes by GCC's own count of every
+# frame along the deepest call chain (-fcallgraph-info=su over the linked
+# program), 1,808 bytes measured in DOSBox over the scenarios (the stack
+# painted at start-up, the untouched part found at the exit); the rest, more
+# than 1,400 bytes, is left to hardware interrupts and the BIOS, which run
+# on it. Measure again when a frame grows.
+set(DOS16_STACK 3328)
 
 # The layout constants come from the shared headers, never written twice.
 function(dos16_constant var header name)
