@@ -44,20 +44,6 @@ uint16_t Allocate(uint16_t paragraphs) {
     return cf ? 0 : ax;
 }
 
-void Poke(uint16_t seg, uint16_t off, uint8_t value) {
-    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovb %2, %%es:(%%bx)\n\tpopw %%es"
-                 :
-                 : "r"(seg), "b"(off), "q"(value)
-                 : "memory");
-}
-
-// The register after eight shift steps from v, MSB first.
-uint16_t EightSteps(uint16_t v) {
-    for (uint8_t bit = 0; bit < 8; ++bit)
-        v = static_cast<uint16_t>(v & 0x8000 ? (v << 1) ^ CrcPolynomial : v << 1);
-    return v;
-}
-
 // Every row r of the 64 KB table at seg from row 0 and column 0: entry
 // (r, c) := entry (0, c) XOR entry (r, 0), four at a time.
 void FillRows(uint16_t seg) {
@@ -83,6 +69,63 @@ void FillRows(uint16_t seg) {
                  : "+D"(di), "=&a"(scratch), "=&c"(count), "=&S"(si)
                  : [seg] "r"(seg)
                  : "edx", "cc", "memory");
+}
+
+// Row 0 (i x^24) and column 0 (i x^16) of the 64 KB tables at seg (high
+// bytes) and seg + 1000h (low bytes): sixteen shift steps from i * 256, the
+// register after eight of them kept for the column.
+void RowAndColumn(uint16_t seg) {
+    uint16_t i = 0, scratch, column, count, at;
+    asm volatile("pushw %%es\n"
+                 "1:\tmovb %%bl, %%ah\n\t"
+                 "movb $0, %%al\n\t"
+                 "movw $16, %%cx\n"
+                 "2:\tshlw $1, %%ax\n\t"
+                 "jnc 3f\n\t"
+                 "xorw $0x1021, %%ax\n"
+                 "3:\tcmpb $9, %%cl\n\t"
+                 "jne 4f\n\t"
+                 "movw %%ax, %%dx\n"
+                 "4:\tloop 2b\n\t"
+                 "movb %%bl, %%ch\n\t"
+                 "movw %%cx, %%di\n\t"
+                 "movw %[seg], %%es\n\t"
+                 "movb %%ah, %%es:(%%bx)\n\t"
+                 "movb %%dh, %%es:(%%di)\n\t"
+                 "movw %%es, %%cx\n\t"
+                 "addb $0x10, %%ch\n\t"
+                 "movw %%cx, %%es\n\t"
+                 "movb %%al, %%es:(%%bx)\n\t"
+                 "movb %%dl, %%es:(%%di)\n\t"
+                 "incb %%bl\n\t"
+                 "jnz 1b\n\t"
+                 "popw %%es"
+                 : "+b"(i), "=&a"(scratch), "=&d"(column), "=&c"(count), "=&D"(at)
+                 : [seg] "r"(seg)
+                 : "cc", "memory");
+}
+
+// The byte table at seg: entry i (i x^16) by eight shift steps from
+// i * 256, its high byte at i, its low byte at i + 256.
+void ByteTable(uint16_t seg) {
+    uint16_t i = 0, scratch, count;
+    asm volatile("pushw %%es\n\t"
+                 "movw %[seg], %%es\n"
+                 "1:\tmovb %%bl, %%ah\n\t"
+                 "movb $0, %%al\n\t"
+                 "movw $8, %%cx\n"
+                 "2:\tshlw $1, %%ax\n\t"
+                 "jnc 3f\n\t"
+                 "xorw $0x1021, %%ax\n"
+                 "3:\tloop 2b\n\t"
+                 "movb %%ah, %%es:(%%bx)\n\t"
+                 "movb %%al, %%es:0x100(%%bx)\n\t"
+                 "incb %%bl\n\t"
+                 "jnz 1b\n\t"
+                 "popw %%es"
+                 : "+b"(i), "=&a"(scratch), "=&c"(count)
+                 : [seg] "r"(seg)
+                 : "cc", "memory");
 }
 
 } // namespace
@@ -173,22 +216,12 @@ void CrcLoopBegin() {
     Wide = seg != 0;
     Steps = &CrcWideSteps;
     if (Wide) {
-        for (uint16_t i = 0; i < 256; ++i) {
-            uint16_t t = EightSteps(static_cast<uint16_t>(i << 8)), x = EightSteps(t);
-            Poke(seg, i, static_cast<uint8_t>(x >> 8)); // row 0: i x^24
-            Poke(seg + 0x1000, i, static_cast<uint8_t>(x));
-            Poke(seg, i << 8, static_cast<uint8_t>(t >> 8)); // column 0: i x^16
-            Poke(seg + 0x1000, i << 8, static_cast<uint8_t>(t));
-        }
+        RowAndColumn(seg);
         FillRows(seg);
         FillRows(seg + 0x1000);
     } else if ((seg = Allocate(0x20)) != 0) {
         Steps = &CrcByteSteps;
-        for (uint16_t i = 0; i < 256; ++i) {
-            uint16_t t = EightSteps(static_cast<uint16_t>(i << 8));
-            Poke(seg, i, static_cast<uint8_t>(t >> 8));
-            Poke(seg, i + 256, static_cast<uint8_t>(t));
-        }
+        ByteTable(seg);
     } else {
         Steps = &CrcBitSteps;
     }
