@@ -41,7 +41,8 @@ constexpr uint16_t CrcTimesX(uint16_t v) {
 }
 constexpr uint16_t CrcTimes(uint16_t a, uint16_t b) {
     uint16_t r = 0;
-    for (uint16_t bit = 0x8000; bit; bit >>= 1) r = CrcTimesX(r) ^ (b & bit ? a : 0);
+    for (uint8_t n = 16; n; --n, b = static_cast<uint16_t>(b << 1))
+        r = CrcTimesX(r) ^ (b & 0x8000 ? a : 0);
     return r;
 }
 // x^e modulo P. x has the order 32767 (P is x + 1 times a primitive
