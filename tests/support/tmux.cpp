@@ -35,9 +35,16 @@ int TmuxServer::operator()(const std::string& args) const {
     return Run(args, nullptr);
 }
 
+// A server that is still going away after kill-server can refuse the new
+// session once; it is tried again a few times.
 int TmuxServer::Start(const std::string& command, int width, int height) const {
-    return (*this)("new-session -d -s tw -x " + std::to_string(width) + " -y " +
-                   std::to_string(height) + " " + Quote(command));
+    int rc = 1;
+    for (int attempt = 0; attempt < 5 && rc != 0; ++attempt) {
+        if (attempt > 0) Pause();
+        rc = (*this)("new-session -d -s tw -x " + std::to_string(width) + " -y " +
+                     std::to_string(height) + " " + Quote(command));
+    }
+    return rc;
 }
 
 std::string TmuxServer::Pane(bool colours, bool history) const {
@@ -59,8 +66,12 @@ bool TmuxServer::WaitFor(const std::string& text) const {
     return false;
 }
 
+// kill-server returns before the server has gone; a new session started
+// at once can reach the dying server and fail. So wait until no server
+// answers on the socket.
 void TmuxServer::Kill() const {
     (*this)("kill-server");
+    for (int i = 0; i < Polls && (*this)("list-sessions > /dev/null 2>&1") == 0; ++i) Pause();
 }
 
 std::string FirstLineWhenWritten(const std::string& path) {
