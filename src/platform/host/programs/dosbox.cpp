@@ -14,7 +14,6 @@
 // run that makes its own.
 #include "platform/host/programs/dosbox.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -39,6 +38,7 @@
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/exec.h"
+#include "platform/host/programs/rundirs.h"
 
 extern char** environ;
 
@@ -515,37 +515,9 @@ void RemoveTreeAt(int parent, const char* name, int depth) {
     unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-// The directories are named tw-dosbox-PID-XXXXXX after the process that
-// made them. Those of this user whose process is gone are removed; so are
-// those of earlier builds (tw-dosbox-XXXXXX) once they are a day old.
+// Those that dead runs left (rundirs.h) are removed whole.
 void RemoveStaleDirectories(const std::string& tmp) {
-    const std::string prefix = "tw-dosbox-";
-    DIR* d = opendir(tmp.c_str());
-    if (!d) return;
-    std::vector<std::string> stale;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string dir = tmp + "/" + name;
-        struct stat st;
-        if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
-        std::string rest = name.substr(prefix.size());
-        size_t digits = rest.find_first_not_of("0123456789");
-        if (digits > 0 && digits != std::string::npos && rest[digits] == '-' &&
-            rest.size() == digits + 7) {
-            long pid = std::strtol(rest.c_str(), nullptr, 10);
-            if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 &&
-                errno == ESRCH)
-                stale.push_back(dir);
-        } else if (rest.size() == 6 &&
-                   rest.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                          "0123456789") == std::string::npos &&
-                   std::time(nullptr) - st.st_mtime > 24 * 60 * 60) {
-            stale.push_back(dir);
-        }
-    }
-    closedir(d);
-    for (const std::string& dir : stale) {
+    for (const std::string& dir : StaleRunDirectories(tmp, "tw-dosbox-")) {
         std::error_code ec;
         stdfs::remove_all(dir, ec);
     }
@@ -701,8 +673,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
         if (!problem.empty()) refuse(problem);
         roots.push_back(root);
     }
-    const char* tmpEnv = std::getenv("TMPDIR");
-    std::string tmp = tmpEnv && *tmpEnv ? tmpEnv : "/tmp";
+    std::string tmp = TemporaryDirectory();
     if (!ConfigPathProblem(tmp).empty())
         refuse("the temporary directory " + tmp + " holds " + ConfigPathProblem(tmp) +
                ", which DOSBox's configuration cannot hold");

@@ -5,18 +5,16 @@
 // that makes its own.
 #include "platform/host/programs/zdrive.h"
 
-#include <dirent.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/rundirs.h"
 
 namespace host {
 namespace {
@@ -68,41 +66,16 @@ void RemoveZDirectory() {
     RemoveStubs(zDir);
 }
 
-// The directories are named tw-zdrive-PID-XXXXXX after the process that
-// made them. Those of this user whose process is gone are removed; so are
-// those without a process number (tw-zdrive-XXXXXX, as earlier builds
-// named them) once they are a day old. Nothing but the two stubs is removed
-// from them: a directory that holds anything else stays.
+// Those that dead runs left (rundirs.h) lose their stubs. Nothing else is
+// removed from them: a directory that holds anything else stays.
 void RemoveStaleDirectories(const std::string& tmp) {
-    const std::string prefix = "tw-zdrive-";
-    DIR* d = opendir(tmp.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string dir = tmp + "/" + name;
-        struct stat st;
-        if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
-        std::string rest = name.substr(prefix.size());
-        size_t digits = rest.find_first_not_of("0123456789");
-        bool stale;
-        if (digits > 0 && digits != std::string::npos && rest[digits] == '-') {
-            long pid = std::strtol(rest.c_str(), nullptr, 10);
-            stale = pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 &&
-                    errno == ESRCH;
-        } else {
-            stale = std::time(nullptr) - st.st_mtime > 24 * 60 * 60;
-        }
-        if (stale) RemoveStubs(dir);
-    }
-    closedir(d);
+    for (const std::string& dir : StaleRunDirectories(tmp, "tw-zdrive-")) RemoveStubs(dir);
 }
 
 // Makes the host directory once; "" when the host refuses.
 const std::string& ZDirectory() {
     if (!zDir.empty()) return zDir;
-    const char* env = std::getenv("TMPDIR");
-    std::string tmp = env && *env ? env : "/tmp";
+    std::string tmp = TemporaryDirectory();
     RemoveStaleDirectories(tmp);
     std::string pattern = tmp + "/tw-zdrive-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) return zDir;
