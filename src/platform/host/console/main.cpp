@@ -257,28 +257,17 @@ void CheckDriveDirectory(const std::string& option, const std::string& dir) {
 // file, or a name found as one on PATH.
 void CheckDosbox(const std::string& program) {
     std::string option = "--dosbox " + program + ": ";
-    auto usable = [](const std::string& path, int* error) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) return *error = errno, false;
-        if (S_ISDIR(st.st_mode)) return *error = EISDIR, false;
-        if (access(path.c_str(), X_OK) != 0) return *error = errno, false;
-        return true;
-    };
-    int error = 0;
-    if (program.find('/') != std::string::npos) {
-        if (!usable(program, &error)) throw UsageError{option + std::strerror(error)};
+    if (program.find('/') == std::string::npos) {
+        if (host::FindProgram(program).empty())
+            throw UsageError{option + "no such program on PATH"};
         return;
     }
-    const char* path = std::getenv("PATH");
-    std::string list = path ? path : "";
-    for (size_t pos = 0; pos <= list.size();) {
-        size_t colon = list.find(':', pos);
-        if (colon == std::string::npos) colon = list.size();
-        std::string dir = list.substr(pos, colon - pos);
-        pos = colon + 1;
-        if (usable((dir.empty() ? "." : dir) + "/" + program, &error)) return;
-    }
-    throw UsageError{option + "no such program on PATH"};
+    struct stat st;
+    int error = stat(program.c_str(), &st) != 0      ? errno
+                : S_ISDIR(st.st_mode)                ? EISDIR
+                : access(program.c_str(), X_OK) != 0 ? errno
+                                                     : 0;
+    if (error) throw UsageError{option + std::strerror(error)};
 }
 
 const char* const Valued[] = {"--drive",        "--start",   "--program",   "--env",

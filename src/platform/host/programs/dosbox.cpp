@@ -78,27 +78,6 @@ bool WriteHost(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-// A program as execve wants it: the path itself, or the first executable
-// of that name along the host's PATH; "" when there is none.
-std::string FindProgram(const std::string& name) {
-    if (name.empty()) return "";
-    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
-    const char* path = std::getenv("PATH");
-    std::string list = path ? path : "";
-    for (size_t pos = 0; pos <= list.size();) {
-        size_t colon = list.find(':', pos);
-        if (colon == std::string::npos) colon = list.size();
-        std::string dir = list.substr(pos, colon - pos);
-        pos = colon + 1;
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        struct stat st;
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "";
-}
-
 // A letter no mapped drive uses, for the run's own drive: from Y: down.
 char PrivateLetter() {
     for (char d = 'Y'; d >= 'A'; --d)
@@ -564,6 +543,27 @@ bool DeliverOutput(const std::string& path, const StdOut& out, double deadline) 
 }
 
 } // namespace
+
+// A program as execve wants it: the path itself, or the first executable
+// of that name along the host's PATH; "" when there is none.
+std::string FindProgram(const std::string& name) {
+    if (name.empty()) return "";
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "";
+    for (size_t pos = 0; pos <= list.size();) {
+        size_t colon = list.find(':', pos);
+        if (colon == std::string::npos) colon = list.size();
+        std::string dir = list.substr(pos, colon - pos);
+        pos = colon + 1;
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
 
 void SetDosEngine(const std::string& program) {
     engine = program;

@@ -19,6 +19,9 @@ int DosTimeLimit();
 void ResetDosEngine();
 // The binary the engine would run, "" when there is none (or it is off).
 std::string DosEngineBinary();
+// A program as execve wants it: the path itself, or the first executable
+// of that name along the host's PATH; "" when there is none.
+std::string FindProgram(const std::string& name);
 
 // The sandbox DOSBox runs in: a bubblewrap binary (a path, or a name looked
 // up on PATH; "bwrap" by default, and again after ResetDosEngine), "" for
