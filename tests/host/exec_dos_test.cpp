@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Program(const std::string& name) {
-    std::ifstream in(std::string(TW_DOS_PROGRAMS) + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class DosChildTest : public ExecTest {
   protected:
     void SetUp() override {
@@ -43,11 +38,6 @@ class DosChildTest : public ExecTest {
         ExecTest::TearDown();
     }
     // A test program below C:\ under a DOS name of its own.
-    void Put(const std::string& rel, const std::string& program) const {
-        std::string bytes = Program(program);
-        ASSERT_FALSE(bytes.empty()) << program;
-        WriteHostFile(rel, bytes);
-    }
     std::string d; // the host directory of D:
 };
 

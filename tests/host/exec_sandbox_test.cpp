@@ -21,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Program(const std::string& name) {
-    std::ifstream in(std::string(TW_DOS_PROGRAMS) + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -57,6 +52,7 @@ void PrintTo(const SandboxCase& c, std::ostream* os) {
 class SandboxTest : public ExecTest, public ::testing::WithParamInterface<SandboxCase> {
   public:
     using ExecTest::Exec;
+    using ExecTest::Put;
     using ExecTest::Row;
     using ExecTest::Shell;
     using MachineTest::HostFile;
@@ -87,11 +83,6 @@ class SandboxTest : public ExecTest, public ::testing::WithParamInterface<Sandbo
         }
         if (!d.empty()) fs::remove_all(d);
         ExecTest::TearDown();
-    }
-    void Put(const std::string& rel, const std::string& program) const {
-        std::string bytes = Program(program);
-        ASSERT_FALSE(bytes.empty()) << program;
-        WriteHostFile(rel, bytes);
     }
     // Runs a command line and gives the machine error it ended with ("" for
     // none).

@@ -1,5 +1,7 @@
 #include "host/exec_support.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -22,6 +24,17 @@ int16_t ExecTest::Exec(const std::string& program, const std::string& tail) {
     PString t;
     PStrSet(t, tail.c_str());
     return Int21Exec(program.c_str(), t);
+}
+
+std::string ExecTest::Program(const std::string& name) {
+    std::ifstream in(std::string(TW_DOS_PROGRAMS) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ExecTest::Put(const std::string& rel, const std::string& program) const {
+    std::string bytes = Program(program);
+    ASSERT_FALSE(bytes.empty()) << program;
+    WriteHostFile(rel, bytes);
 }
 
 void ExecTest::WriteScript(const std::string& rel, const std::string& body) const {

@@ -29,6 +29,12 @@ class ExecTest : public MachineTest {
     // All 25 rows, each followed by a newline.
     static std::string Screen();
 
+    // The bytes of one of the test's DOS programs (tests/dosprogs), ""
+    // when it is not built.
+    static std::string Program(const std::string& name);
+    // That program below C:\ under a DOS name of its own.
+    void Put(const std::string& rel, const std::string& program) const;
+
     // The host path of a file below C:\ with links resolved.
     std::string RealHostFile(const std::string& rel) const;
     std::string logPath;
