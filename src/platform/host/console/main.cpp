@@ -70,21 +70,25 @@ const char Usage[] =
     "                      before)\n"
     "  --dos-time-limit S  stop a DOS program still running after S seconds\n"
     "                      (default 60)\n"
+    "  --test-host-programs  for the project's own tests: run #! scripts and ELF\n"
+    "                      programs found on the drives on the host (off: never)\n"
     "  --help, --version   this text, the version\n"
     "\n"
-    "Programs the machine starts: its own COMMAND.COM and PKZIP.EXE on Z:, host\n"
-    "programs and #! scripts directly, and DOS programs (MZ or .COM images) in\n"
-    "DOSBox, headless and with a configuration of the run's own: every drive but Z:\n"
-    "mounted at its letter with the room --free leaves, the machine's current\n"
-    "directory, and the exact command tail, environment and redirections, handed\n"
-    "over by EXEC; the last screenful of its output is shown at the cursor when it\n"
-    "ends, its exit code is the child's, and its writes count against --free.\n"
-    "DOSBox runs in a bubblewrap sandbox: only the mapped drives' directories (and\n"
-    "/usr read-only), no network, nothing of the home directory; links that lead\n"
-    "out of a drive lead nowhere, and MOUNT, IMGMOUNT and BOOT are off. Without\n"
+    "Programs the machine starts: its own COMMAND.COM and PKZIP.EXE on Z:, and DOS\n"
+    "programs (MZ or .COM images) in DOSBox; never a host program or script found\n"
+    "on a drive, whatever its mode bits. DOSBox runs headless, with a\n"
+    "configuration of the run's own: every drive but Z: mounted at its letter with\n"
+    "the room --free leaves, the machine's current directory, and the exact command\n"
+    "tail, environment and redirections, handed over by EXEC; the last screenful of\n"
+    "its output is shown at the cursor when it ends, its exit code is the child's,\n"
+    "and its writes count against --free. DOSBox runs in a bubblewrap sandbox: only\n"
+    "the mapped drives' directories (and /usr read-only), no network, nothing of\n"
+    "the home directory; the running release image read-only; links that lead out\n"
+    "of a drive lead nowhere, and MOUNT, IMGMOUNT and BOOT are off. Without\n"
     "bubblewrap tw-150 says so once, refuses a DOS program while a drive holds such\n"
-    "a link, and keeps MOUNT off. A program that writes past a drive's room ends\n"
-    "the run with exit code 2 before the installer goes on.\n"
+    "a link, and keeps MOUNT off. A program that writes past a drive's room, or\n"
+    "fills its drive Y: or the sandbox's /tmp (32 MiB each), ends the run with\n"
+    "exit code 2 before the installer goes on.\n"
     "\n"
     "An option's value follows as the next argument, or behind \"=\" (the form for\n"
     "a value that is an option's name). Output files are checked before the run.\n"
@@ -106,6 +110,7 @@ struct Options {
     std::vector<std::pair<char, uint32_t>> cluster;
     bool dosboxGiven = false;
     std::string dosbox;
+    bool testHostPrograms = false;
     int dosTimeLimit = 0; // 0: the machine's default
     bool headless = false;
     bool keysGiven = false;
@@ -275,8 +280,9 @@ const char* const Valued[] = {"--drive",        "--start",   "--program",   "--e
                               "--screen",       "--cells",   "--attrs",     "--picture",
                               "--picture-when", "--console", "--dosbox",    "--dos-time-limit",
                               "--install-dir",  "--cluster", "--log"};
-const char* const Flags[] = {"--mono", "--no-dosbox", "--agree",   "--no-test", "--install-anyway",
-                             "--help", "-h",          "--version", "--"};
+const char* const Flags[] = {
+    "--mono",    "--no-dosbox",          "--agree", "--no-test", "--install-anyway", "--help", "-h",
+    "--version", "--test-host-programs", "--"};
 
 bool IsValued(const std::string& name) {
     for (const char* v : Valued)
@@ -327,6 +333,10 @@ Options ParseOptions(int argc, char** argv) {
         if (arg == "--no-dosbox") {
             o.dosboxGiven = true;
             o.dosbox.clear();
+            continue;
+        }
+        if (arg == "--test-host-programs") {
+            o.testHostPrograms = true;
             continue;
         }
         std::string value;
@@ -462,6 +472,7 @@ std::string SetUpMachine(const Options& o) {
     for (const auto& [letter, bytes] : o.cluster) host::SetClusterSize(letter, bytes);
     if (o.dosboxGiven) host::SetDosEngine(o.dosbox);
     if (o.dosTimeLimit) host::SetDosTimeLimit(o.dosTimeLimit);
+    host::SetTestHostPrograms(o.testHostPrograms);
     std::string start = host::CurrentDosDirectory();
     if (!start.empty() && start.back() != '\\') start += '\\';
     std::string program = o.programGiven ? o.program : start + "TW-150.EXE";

@@ -1,6 +1,7 @@
 // Starting programs on the virtual machine (4B00h): the machine's own
-// interpreter and archiver on Z:, host programs that stand in for DOS
-// programs, and DOS programs in DOSBox. A host program runs in the host directory of the current
+// interpreter and archiver on Z:, DOS programs in DOSBox, and, for the
+// project's own tests only, host programs that stand in for DOS programs.
+// A host program runs in the host directory of the current
 // DOS directory with the DOS environment; its output goes where DOS would send it, never to the
 // real terminal.
 #include <fcntl.h>
@@ -31,6 +32,10 @@ constexpr int16_t DosErrBadFormat = 11;
 constexpr int StoppedExitCode = 255; // a DOS child stopped at the time limit
 int lastExitCode = 0;
 int lastExecError = 0;
+// Host programs and #! scripts on the mapped drives run on the host only
+// when the project's own tests ask for it; otherwise a file found on a
+// drive is a DOS program or nothing, whatever its mode bits.
+bool hostPrograms = false;
 
 // A regular file with an execute bit that is a script (#!) or an ELF program.
 bool HostCanExecute(const std::string& hostPath) {
@@ -221,7 +226,7 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
     case MachineProgram::None: break;
     }
     int code = 0;
-    if (HostCanExecute(hostPath)) {
+    if (hostPrograms && HostCanExecute(hostPath)) {
         RoomWatch watch;
         if (!SpawnHost(hostPath, SplitArgs(tail), io, &code)) return RunResult::NotRunnable;
         watch.Check(dosPath);
@@ -246,8 +251,13 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
     return RunResult::Ran;
 }
 
+void SetTestHostPrograms(bool on) {
+    hostPrograms = on;
+}
+
 void ResetExec() {
     lastExitCode = 0;
+    hostPrograms = false;
     ResetDosEngine();
     MountZDrive();
 }

@@ -14,8 +14,10 @@ namespace host {
 // failed, with the DOS error LastExecError gives.
 enum class RunResult : uint8_t { Ran, NotRunnable, Failed };
 // Runs the program of a DOS path with a command tail: the machine's own
-// interpreter or archiver, a file that the host can execute, or else a DOS
-// program in DOSBox (dosbox.h). A DOS program that runs longer than the
+// interpreter or archiver, or else a DOS program in DOSBox (dosbox.h). A
+// file that the host could execute (#! or ELF) is no more than any other
+// file of a drive: a DOS program if it is one, else NotRunnable; it runs on
+// the host only after SetTestHostPrograms(true). A DOS program that runs longer than the
 // time limit is stopped with a line on the console and exit code 255.
 // Without an engine a DOS program is NotRunnable and nothing happens.
 RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
@@ -42,8 +44,14 @@ int LastExitCode();
 // insufficient memory, 11 bad format ...).
 int LastExecError();
 
+// The project's own tests stand host programs and #! scripts in for DOS
+// programs: with this on, a regular file with an execute bit that is a #!
+// script or an ELF program runs on the host. Off by default and again
+// after ResetExec; never for files that a user's installation holds.
+void SetTestHostPrograms(bool on);
+
 // Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
-// forgets the last exit code; the DOS engine is dosbox again, with the
+// forgets the last exit code; host programs are off again; the DOS engine is dosbox again, with the
 // time limit of 60 seconds.
 void ResetExec();
 
