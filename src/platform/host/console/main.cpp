@@ -23,6 +23,7 @@
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
+#include "platform/host/programs/pkzip.h"
 #include "platform/host/programs/signals.h"
 
 namespace {
@@ -697,6 +698,8 @@ int Run(int argc, char** argv) {
     terminal.Stop();
     std::string sandboxNotice = host::TakeDosSandboxNotice();
     if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
+    for (const std::string& note : host::TakeArchiverNotes())
+        std::fprintf(stderr, "tw-150: %s\n", note.c_str());
     if (!childError.empty()) std::fprintf(stderr, "tw-150: %s\n", childError.c_str());
     if (!o.headless && !tooSmall) {
         std::fputs(host::KeysLeftNote(host::RingContents()).c_str(), stderr);

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/dos.h"
+#include "platform/host/machine/beneath.h"
 #include "platform/host/machine/drives.h"
 #include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
@@ -131,6 +132,77 @@ void Grow(int drive, int64_t delta) {
     DriveAt(drive).grown += delta;
 }
 
+// Opens an existing file for writing, beneath the drive's root and through
+// no link (a symbolic link there is refused); a file with other hard links
+// is first replaced by a copy of its own, so they keep what they hold.
+int OpenForWriting(const std::string& root, const std::string& path, int flags) {
+    size_t slash = path.rfind('/');
+    UniqueFd dir = OpenDirBeneath(root, path.substr(0, slash));
+    if (!dir) return -1;
+    std::string name = path.substr(slash + 1);
+    int fd = OpenLeaf(dir.Get(), name, flags | O_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (st.st_nlink <= 1) return fd;
+    close(fd);
+    return CopyOverLeaf(dir.Get(), name, flags);
+}
+
+// An empty file under the host path of a create, opened read and write,
+// beneath the drive's root and through no link. A new name must still be
+// free (a link that leads out of the drive, which DOS does not see, keeps
+// it). Over a name that DOS sees, a file that has no other name is cut to
+// nothing; a symbolic link (one planted, or one swapped in meanwhile) or a
+// file with other hard links is replaced by a new file, so that what it
+// led to stays as it was. -1 with errno.
+int CreateOver(const std::string& root, const std::string& path, bool exists) {
+    size_t slash = path.rfind('/');
+    UniqueFd dir = OpenDirBeneath(root, path.substr(0, slash));
+    if (!dir) return -1;
+    std::string name = path.substr(slash + 1);
+    if (!exists) {
+        int fd = OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST) errno = EACCES;
+        return fd;
+    }
+    for (int tries = 0; tries < 8; ++tries) {
+        int fd = OpenLeaf(dir.Get(), name, O_RDWR | O_NONBLOCK, 0);
+        if (fd < 0 && errno == ELOOP) return ReplaceLeaf(dir.Get(), name, 0666);
+        if (fd < 0) {
+            if (errno != ENOENT) return -1;
+            fd = OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666); // gone meanwhile
+            if (fd >= 0 || errno != EEXIST) return fd;
+            continue;
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            errno = EACCES;
+            return -1;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (st.st_nlink > 1) {
+            close(fd);
+            return ReplaceLeaf(dir.Get(), name, 0666);
+        }
+        if (ftruncate(fd, 0) != 0) {
+            int e = errno;
+            close(fd);
+            errno = e;
+            return -1;
+        }
+        return fd;
+    }
+    errno = EACCES;
+    return -1;
+}
+
 } // namespace host::fs
 
 using namespace host::fs;
@@ -149,19 +221,20 @@ static int16_t DoCreate(const char* name, uint16_t attr) {
     if (r.exists) {
         if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
         path = r.entry.path;
-        fd = open(path.c_str(), O_RDWR | O_TRUNC);
+        fd = CreateOver(DriveAt(r.drive).hostRoot, path, true);
         if (fd >= 0)
             Grow(r.drive, -static_cast<int64_t>(
                               Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     } else {
         path = r.hostDir + "/" + DosNameText(r.parts.back());
-        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        fd = CreateOver(DriveAt(r.drive).hostRoot, path, false);
         if (fd >= 0) NoteHostEntry(path, true);
     }
     if (fd < 0) return HostError(errno);
     struct stat st;
     if (fstat(fd, &st) == 0) StoreAttrBits(path, fd, st, false, static_cast<uint8_t>(attr));
-    if (attr & DosAttrReadOnly) SetWritable(path, false);
+    if ((attr & DosAttrReadOnly) && fstat(fd, &st) == 0)
+        fchmod(fd, st.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     Attach(h, fd, r.drive, DosOpenReadWrite, path);
     handles[h].archived = (attr & DosAttrArchive) != 0;
     return h;
@@ -182,7 +255,9 @@ static int16_t DoOpen(const char* name, uint8_t mode) {
         ((EntryAttr(r.entry) & DosAttrReadOnly) || DriveAt(r.drive).readOnly))
         return -DosErrAccessDenied;
     static const int flags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-    int fd = open(r.entry.path.c_str(), flags[access]);
+    int fd = access == DosOpenReadOnly
+                 ? OpenForReading(DriveAt(r.drive).hostRoot, r.entry.path, O_RDONLY)
+                 : OpenForWriting(DriveAt(r.drive).hostRoot, r.entry.path, flags[access]);
     if (fd < 0) return HostError(errno);
     // Sharing modes are taken and checked for their form, then left alone,
     // as by DOS without SHARE: the machine runs one program at a time.

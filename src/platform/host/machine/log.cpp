@@ -98,4 +98,9 @@ void LogChild(const std::string& dosPath, const std::string& tail, bool started,
                   (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
 }
 
+void LogLeftOut(const std::string& what, const std::string& dosPath, const std::string& why) {
+    if (!fs::Logging()) return;
+    fs::LogOp(fs::LogTargetOf(dosPath.c_str()), what, 0, " (" + why + ")");
+}
+
 } // namespace host

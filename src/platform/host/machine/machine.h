@@ -105,6 +105,9 @@ bool LogWriteFailed();
 // "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
 // the exit code for a program that could not be started).
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
+// "WHAT DOSPATH (WHY) = HOSTPATH": what a program of the machine's own did
+// not do to a file, and why.
+void LogLeftOut(const std::string& what, const std::string& dosPath, const std::string& why);
 
 // ---- the process (process.cpp) -------------------------------------------
 
