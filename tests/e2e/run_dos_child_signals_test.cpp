@@ -140,6 +140,8 @@ TEST_F(DosChildSignals, WithoutBubblewrapTheRunSaysSoOnce) {
     size_t at = run.err.find(note);
     EXPECT_NE(at, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(note, at + 1), std::string::npos) << "once";
+    EXPECT_NE(run.err.find("; install bubblewrap (Debian's bubblewrap)", at), std::string::npos)
+        << "where it is missing, the hint is to install it";
     EXPECT_NE(run.console.find("TW.EXE was stopped: still running after 1 s"), std::string::npos)
         << run.console;
 }

@@ -207,6 +207,20 @@ int CreateOver(const std::string& root, const std::string& path, bool exists) {
 
 using namespace host::fs;
 
+std::vector<std::string> host::FilesOpenForReading() {
+    std::vector<std::string> paths;
+    for (const OpenFile& f : handles) {
+        if (f.fd < 0 || f.access != DosOpenReadOnly) continue;
+        char link[64], target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", f.fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        std::string where = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+        if (!where.empty() && where[0] == '/' && where.find(" (deleted)") == std::string::npos)
+            paths.push_back(where);
+    }
+    return paths;
+}
+
 static int16_t DoCreate(const char* name, uint16_t attr) {
     host::NoteBusy();
     Resolved r;

@@ -109,6 +109,11 @@ void LogChild(const std::string& dosPath, const std::string& tail, bool started,
 // not do to a file, and why.
 void LogLeftOut(const std::string& what, const std::string& dosPath, const std::string& why);
 
+// The host files that DOS handles hold open for reading only, where they
+// are now (the installer's own file among them): a DOS child sees them
+// read-only.
+std::vector<std::string> FilesOpenForReading();
+
 // ---- the process (process.cpp) -------------------------------------------
 
 void ResetProcess(); // environment COMSPEC=Z:\COMMAND.COM, PATH=Z:\ ; empty tail

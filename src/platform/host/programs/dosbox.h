@@ -1,15 +1,26 @@
 // DOS programs that the host cannot run, run in DOSBox: headless (SDL's
-// dummy video and audio), in a sandbox (bubblewrap) that shows DOSBox only
-// the mapped drives, with a configuration of the run's own, the machine's
-// drives and their room, current directory, environment, command tail and
-// redirections, and a time limit.
+// dummy video and audio), in a sandbox (bubblewrap, sandbox.h) that shows
+// DOSBox only the mapped drives, with a configuration of the run's own
+// (dosconfig.h), the machine's drives and their room, current directory,
+// environment, command tail and redirections, and a time limit. This is the
+// one call a caller makes; the rest is in dosconfig (what DOSBox is given),
+// sandbox, supervise (the process group and its lifeline) and capture (what
+// the child leaves on the run's own drive).
 #pragma once
-#include <stdexcept>
+#include <cstdint>
 #include <string>
 
+#include "platform/host/programs/childerror.h"
+#include "platform/host/programs/sandbox.h"
 #include "platform/host/programs/shell.h"
 
 namespace host {
+
+// What a DOS child may write on the run's own drive and in the sandbox's
+// temporary space (/tmp, with DOSBox's home): 30 MiB each. The machine
+// looks every 20 ms and stops a child that went past either.
+constexpr uint64_t OwnDriveCap = 30u << 20;
+constexpr uint64_t SandboxTmpCap = 30u << 20;
 
 // The engine: a DOSBox binary (a path, or a name looked up on the host's
 // PATH), "" for none. ResetDosEngine gives "dosbox" and 60 seconds.
@@ -23,33 +34,12 @@ std::string DosEngineBinary();
 // of that name along the host's PATH; "" when there is none.
 std::string FindProgram(const std::string& name);
 
-// The sandbox DOSBox runs in: a bubblewrap binary (a path, or a name looked
-// up on PATH; "bwrap" by default, and again after ResetDosEngine), "" for
-// none. Without one that works, DOSBox runs unconfined but in its secure
-// mode, and a DOS child is refused while a mapped drive holds a symbolic
-// link that leads out of it.
-void SetDosSandbox(const std::string& program);
-// Whether DOS children run in the sandbox (it is tried once, on the first
-// child, and the answer kept until the sandbox is set again).
-bool DosSandboxWorks();
-// The note, once, that DOS children run without the sandbox and why; ""
-// when there is none to give (or it was taken already).
-std::string TakeDosSandboxNotice();
-
 // A DOS program: an MZ (or ZM) executable, whatever its name, or a file
 // named .COM of 1 to 65,280 bytes (a .COM image). DOS would also load any
 // other file as a .COM image; a file named .EXE that is no MZ executable is
 // not taken for one here, since such a file is hardly ever a program (and
 // as code would most likely hang until the time limit).
 bool IsDosProgram(const std::string& hostPath);
-
-// Ends the run as a machine error (exit code 2): a DOS child that cannot be
-// started faithfully (an environment string or a host path that DOS or
-// DOSBox cannot hold, two host names for one DOS name, a link out of a
-// drive without the sandbox), or one that wrote past a drive's room.
-struct DosChildError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 enum class DosRun { Ran, NoEngine, Stopped, Failed };
 // Runs the DOS program of a DOS path with a command tail in DOSBox and
@@ -60,7 +50,10 @@ enum class DosRun { Ran, NoEngine, Stopped, Failed };
 // standard output that is not redirected to NUL is caught in a file and
 // then written where io says (its last screenful on the console at the
 // cursor, or all of it into the open DOS file), standard input comes from
-// io's bytes when it is redirected. Throws DosChildError (see above).
+// io's bytes when it is redirected. Throws DosChildError for a child that
+// cannot be started faithfully, or one that wrote past a drive's room,
+// filled its own drive or the sandbox's /tmp past the cap, or rebooted the
+// machine.
 DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                      int* exitCode);
 

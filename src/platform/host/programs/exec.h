@@ -23,21 +23,6 @@ enum class RunResult : uint8_t { Ran, NotRunnable, Failed };
 RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                          int depth);
 
-// What the files of the limited drives hold before a program that writes
-// host files directly (the archiver, a host program, a DOS child); Check
-// charges what it wrote and, when that took a drive past its room, ends
-// the run with DosChildError naming the program, the drive and by how much
-// (on DOS the disk would have been full, and nothing the installer does
-// after it, such as deleting the old version, may follow).
-struct RoomWatch {
-    RoomWatch();
-    void Check(const std::string& dosPath);
-    // Charges what was written so far; whether a drive went past its room.
-    bool Overdrawn();
-    DriveUsage usage;
-    int64_t over[26];
-};
-
 // The exit code of the last program that ran (as DOS service 4Dh gives it).
 int LastExitCode();
 // The DOS error of the last program file that Failed (2 file not found, 8
