@@ -55,15 +55,14 @@ std::string WhereIs(int fd) {
 // absolute link): the path is opened as it is, and the descriptor kept only
 // when it is below root where it really is.
 int OpenCheckedBelow(const std::string& root, const std::string& path, int flags) {
-    int fd = open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return -1;
-    std::string where = WhereIs(fd);
+    UniqueFd fd(open(path.c_str(), flags | O_CLOEXEC));
+    if (!fd) return -1;
+    std::string where = WhereIs(fd.Get());
     if (where.empty() || Below(root, where).empty()) {
-        close(fd);
         errno = EXDEV;
         return -1;
     }
-    return fd;
+    return fd.Release();
 }
 
 } // namespace
@@ -125,19 +124,18 @@ int OpenLeaf(int dirFd, const std::string& name, int flags, mode_t mode) {
 int ReplaceLeaf(int dirFd, const std::string& name, mode_t mode) {
     for (int n = 0; n < 100; ++n) {
         std::string temp = ".tw-new-" + std::to_string(getpid()) + "-" + std::to_string(n);
-        int fd = OpenLeaf(dirFd, temp, O_RDWR | O_CREAT | O_EXCL, mode);
-        if (fd < 0) {
+        UniqueFd fd(OpenLeaf(dirFd, temp, O_RDWR | O_CREAT | O_EXCL, mode));
+        if (!fd) {
             if (errno == EEXIST) continue;
             return -1;
         }
         if (renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
             int e = errno;
             unlinkat(dirFd, temp.c_str(), 0);
-            close(fd);
             errno = e;
             return -1;
         }
-        return fd;
+        return fd.Release();
     }
     errno = EEXIST;
     return -1;

@@ -132,6 +132,17 @@ void Grow(int drive, int64_t delta) {
     DriveAt(drive).grown += delta;
 }
 
+// The regular file open on fd, made blocking again; false (errno EACCES)
+// for anything else (a FIFO, a device), which no DOS file is.
+bool RegularFile(int fd, struct stat& st) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EACCES;
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
 // Opens an existing file for writing, beneath the drive's root and through
 // no link (a symbolic link there is refused); a file with other hard links
 // is first replaced by a copy of its own, so they keep what they hold.
@@ -140,17 +151,11 @@ int OpenForWriting(const std::string& root, const std::string& path, int flags) 
     UniqueFd dir = OpenDirBeneath(root, path.substr(0, slash));
     if (!dir) return -1;
     std::string name = path.substr(slash + 1);
-    int fd = OpenLeaf(dir.Get(), name, flags | O_NONBLOCK, 0);
-    if (fd < 0) return -1;
+    UniqueFd fd(OpenLeaf(dir.Get(), name, flags | O_NONBLOCK, 0));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EACCES;
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (st.st_nlink <= 1) return fd;
-    close(fd);
+    if (!fd || !RegularFile(fd.Get(), st)) return -1;
+    if (st.st_nlink <= 1) return fd.Release();
+    fd.Reset();
     return CopyOverLeaf(dir.Get(), name, flags);
 }
 
@@ -172,32 +177,19 @@ int CreateOver(const std::string& root, const std::string& path, bool exists) {
         return fd;
     }
     for (int tries = 0; tries < 8; ++tries) {
-        int fd = OpenLeaf(dir.Get(), name, O_RDWR | O_NONBLOCK, 0);
-        if (fd < 0 && errno == ELOOP) return ReplaceLeaf(dir.Get(), name, 0666);
-        if (fd < 0) {
+        UniqueFd fd(OpenLeaf(dir.Get(), name, O_RDWR | O_NONBLOCK, 0));
+        if (!fd && errno == ELOOP) return ReplaceLeaf(dir.Get(), name, 0666);
+        if (!fd) {
             if (errno != ENOENT) return -1;
-            fd = OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666); // gone meanwhile
-            if (fd >= 0 || errno != EEXIST) return fd;
+            fd.Reset(OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666)); // gone meanwhile
+            if (fd || errno != EEXIST) return fd.Release();
             continue;
         }
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            errno = EACCES;
-            return -1;
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        if (st.st_nlink > 1) {
-            close(fd);
-            return ReplaceLeaf(dir.Get(), name, 0666);
-        }
-        if (ftruncate(fd, 0) != 0) {
-            int e = errno;
-            close(fd);
-            errno = e;
-            return -1;
-        }
-        return fd;
+        if (!RegularFile(fd.Get(), st)) return -1;
+        if (st.st_nlink > 1) return ReplaceLeaf(dir.Get(), name, 0666);
+        if (ftruncate(fd.Get(), 0) != 0) return -1;
+        return fd.Release();
     }
     errno = EACCES;
     return -1;
