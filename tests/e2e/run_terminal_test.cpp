@@ -3,7 +3,7 @@
 // types them, each page awaited in the captured pane.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 #include "support/tmux.h"
 

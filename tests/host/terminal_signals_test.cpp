@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 #include "support/tmux.h"
 
