@@ -14,7 +14,8 @@ using namespace reltest;
 class TerminalRun : public DriveTest {
   protected:
     void SetUp() override {
-        if (!TmuxServer::Available()) GTEST_SKIP() << "no tmux";
+        if (!TmuxServer::Available())
+            GTEST_SKIP() << "not installed: tmux (scripts/deps.sh installs it)";
         DriveTest::SetUp();
         twrel::PinTimeZone();
         ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");

@@ -18,7 +18,8 @@ using namespace reltest;
 class TerminalSignals : public DriveTest, public ::testing::WithParamInterface<int> {
   protected:
     void SetUp() override {
-        if (!twtest::TmuxServer::Available()) GTEST_SKIP() << "no tmux";
+        if (!twtest::TmuxServer::Available())
+            GTEST_SKIP() << "not installed: tmux (scripts/deps.sh installs it)";
         DriveTest::SetUp();
     }
     void TearDown() override {

@@ -140,7 +140,8 @@ TEST_F(FileArguments, EachKindOfBadFileGivesItsReasonAndExitOne) {
 // cannot be written leaves the archive as it was.
 TEST_F(FileArguments, SigningAnArchiveItMayNotWriteLeavesItAsItWas) {
     std::string user = AsUser();
-    if (user == "-") GTEST_SKIP() << "running as root without setpriv";
+    if (user == "-")
+        GTEST_SKIP() << "not installed: setpriv (util-linux), which the test needs as root";
     ASSERT_EQ(
         twtest::Shell("cd " + Quote(dir) + " && zip -q -X A.ZIP TW-150.EXE && chmod 444 A.ZIP"), 0);
     std::string before = twtest::ReadFile(dir + "/A.ZIP"), out;
