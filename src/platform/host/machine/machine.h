@@ -18,8 +18,8 @@ struct MachineExit {
 // Thrown when a scripted run waits for a key and the script is used up.
 struct KeysExhausted {};
 
-// ---- drives and files (drives.cpp, names.cpp, files.cpp, attrs.cpp,
-// search.cpp) -------------------------------------------------------------
+// ---- drives and files (drives.cpp, names.cpp, dirs.cpp, dates.cpp,
+// attrs.cpp, files.cpp, search.cpp; the reset in process.cpp) -------------
 
 // Forgets all drives, open handles and searches; C: stays unmapped.
 void ResetDrives();
@@ -90,7 +90,7 @@ std::string CurrentHostDirectory();
 // The host directory a drive letter is mapped to, "" when unmapped.
 std::string DriveRoot(char letter);
 
-// ---- the log (log.cpp) -----------------------------------------------------
+// ---- the log (log.cpp; SetLog in process.cpp) ----------------------------
 
 // Keeps a log in file (nullptr: none, as after a reset leaves it): one line
 // per file operation through the DOS services (create, the writes of a
