@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@ struct MachineExit {
 
 // Thrown when a scripted run waits for a key and the script is used up.
 struct KeysExhausted {};
+
+// Ends the run as a machine error (exit code 2), with what went wrong: a
+// program the machine runs (a DOS child, a host program, the machine's own
+// archiver) wrote past a drive's room, or a DOS child cannot be started
+// faithfully (an environment string or a host path that DOS or DOSBox
+// cannot hold, two host names for one DOS name, a link out of a drive
+// without the sandbox).
+struct MachineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // ---- drives and files (drives.cpp, names.cpp, dirs.cpp, dates.cpp,
 // attrs.cpp, files.cpp, search.cpp; the reset in process.cpp) -------------
