@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "e2e/release_support.h"
 #include "platform/host/programs/dosbox.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 bool noOpenat2 = false; // the kernel lacks it: the walk of O_NOFOLLOW opens
@@ -176,4 +176,4 @@ int CopyOverLeaf(int dirFd, const std::string& name, int flags) {
     return -1;
 }
 
-} // namespace host::fs
+} // namespace host::dosfs

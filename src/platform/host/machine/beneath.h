@@ -11,7 +11,7 @@
 
 #include "platform/host/unique_fd.h"
 
-namespace host::fs {
+namespace host::dosfs {
 
 // The directory hostDir below (or at) root, as a descriptor for the *at
 // calls; invalid with errno set when it cannot be reached beneath root.
@@ -37,4 +37,4 @@ int CopyOverLeaf(int dirFd, const std::string& name, int flags);
 // Opened read and write; -1 with errno set.
 int ReplaceLeaf(int dirFd, const std::string& name, mode_t mode);
 
-} // namespace host::fs
+} // namespace host::dosfs

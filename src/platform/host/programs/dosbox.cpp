@@ -106,13 +106,13 @@ struct Child {
 };
 
 // The checks before anything is made: what the child gets must reach it as
-// it is, or not at all. Throws DosChildError.
+// it is, or not at all. Throws MachineError.
 Child CheckChild(const std::string& dosPath, const std::string& tail) {
     Child c;
     c.program = AbsoluteDosPath(dosPath, CurrentDosDirectory());
     c.name = UpperAscii(dosPath.substr(dosPath.find_last_of("\\:") + 1));
     auto refuse = [&](const std::string& why) {
-        throw DosChildError(c.name + " (" + c.program + ") was not started in DOSBox: " + why);
+        throw MachineError(c.name + " (" + c.program + ") was not started in DOSBox: " + why);
     };
     std::string why;
     c.env = EnvironmentBlock(EnvironmentStrings(), &why);
@@ -348,13 +348,13 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
     // was more than they hold: then nothing more may happen in this run.
     auto stopRun = [&](const std::string& what) {
         RemoveRunDirectory(dir);
-        throw DosChildError(c.name + " (" + c.program + ") " + what +
-                            "; the run ends here, before the installer deletes or writes "
-                            "anything more");
+        throw MachineError(c.name + " (" + c.program + ") " + what +
+                           "; the run ends here, before the installer deletes or writes "
+                           "anything more");
     };
     try {
         watch.Check(c.program);
-    } catch (const DosChildError&) {
+    } catch (const MachineError&) {
         RemoveRunDirectory(dir);
         throw;
     }

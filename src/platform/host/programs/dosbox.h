@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/programs/childerror.h"
+#include "platform/host/machine/machine.h"
 #include "platform/host/programs/sandbox.h"
 #include "platform/host/programs/shell.h"
 
@@ -50,7 +50,7 @@ enum class DosRun { Ran, NoEngine, Stopped, Failed };
 // standard output that is not redirected to NUL is caught in a file and
 // then written where io says (its last screenful on the console at the
 // cursor, or all of it into the open DOS file), standard input comes from
-// io's bytes when it is redirected. Throws DosChildError for a child that
+// io's bytes when it is redirected. Throws MachineError for a child that
 // cannot be started faithfully, or one that wrote past a drive's room,
 // filled its own drive or the sandbox's /tmp past the cap, or rebooted the
 // machine.

@@ -70,8 +70,8 @@ std::string ReadMember(const std::string& dosPath, std::string& data) {
     char letter = dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath[0] : CurrentDosDirectory()[0];
     size_t slash = host.rfind('/');
     if (host.empty() || slash == std::string::npos) return "it cannot be read";
-    UniqueFd dir = fs::OpenDirBeneath(DriveRoot(letter), host.substr(0, slash));
-    UniqueFd file(dir ? fs::OpenLeaf(dir.Get(), host.substr(slash + 1), O_RDONLY | O_NONBLOCK, 0)
+    UniqueFd dir = dosfs::OpenDirBeneath(DriveRoot(letter), host.substr(0, slash));
+    UniqueFd file(dir ? dosfs::OpenLeaf(dir.Get(), host.substr(slash + 1), O_RDONLY | O_NONBLOCK, 0)
                       : -1);
     if (!file && errno == ELOOP) return "a symbolic link";
     struct stat st;

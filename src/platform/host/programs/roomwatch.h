@@ -5,13 +5,12 @@
 #include <string>
 
 #include "platform/host/machine/machine.h"
-#include "platform/host/programs/childerror.h"
 
 namespace host {
 
 // What the files of the limited drives hold before such a program; Check
 // charges what it wrote and, when that took a drive past its room, ends
-// the run with DosChildError naming the program, the drive and by how much
+// the run with MachineError naming the program, the drive and by how much
 // (on DOS the disk would have been full, and nothing the installer does
 // after it, such as deleting the old version, may follow).
 struct RoomWatch {
