@@ -161,6 +161,35 @@ std::string TemporaryName(const std::string& dir) {
     }
 }
 
+// Adds each member to the archive za from its bytes, read into kept
+// (which must outlive the archive's close), or says why it left it out.
+void AddMembers(zip_t* za, const std::vector<Member>& members, const std::string& archive,
+                const StdOut& out, std::vector<std::string>& kept) {
+    for (size_t k = 0; k < members.size(); ++k) {
+        const Member& m = members[k];
+        std::string why = ReadMember(m.dosPath, kept[k]);
+        if (!why.empty()) {
+            std::string dos = UpperAscii(FullDosPath(m.dosPath));
+            notes.push_back("PKZIP left " + dos + " out of " + UpperAscii(archive) + ": " + why);
+            LogLeftOut("not archived", m.dosPath, why);
+            Say(out, "  Skipping: " + m.name + " (" + why + ")");
+            continue;
+        }
+        zip_source_t* src = zip_source_buffer(za, kept[k].data(), kept[k].size(), 0);
+        zip_int64_t idx =
+            src ? zip_file_add(za, m.name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437) : -1;
+        if (idx < 0) {
+            if (src) zip_source_free(src);
+            Say(out, "  Skipping: " + m.name);
+            continue;
+        }
+        zip_uint64_t i = static_cast<zip_uint64_t>(idx);
+        zip_file_set_dostime(za, i, m.time, m.date, 0);
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, m.attr);
+        Say(out, "  Adding: " + m.name);
+    }
+}
+
 } // namespace
 
 std::vector<std::string> TakeArchiverNotes() {
@@ -234,30 +263,8 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
         return ArchiverBadArchive;
     }
     Say(out, (attr >= 0 ? "Updating ZIP: " : "Creating ZIP: ") + UpperAscii(archive));
-    std::vector<std::string> kept(members.size());
-    for (size_t k = 0; k < members.size(); ++k) {
-        const Member& m = members[k];
-        std::string why = ReadMember(m.dosPath, kept[k]);
-        if (!why.empty()) {
-            std::string dos = UpperAscii(FullDosPath(m.dosPath));
-            notes.push_back("PKZIP left " + dos + " out of " + UpperAscii(archive) + ": " + why);
-            LogLeftOut("not archived", m.dosPath, why);
-            Say(out, "  Skipping: " + m.name + " (" + why + ")");
-            continue;
-        }
-        zip_source_t* src = zip_source_buffer(za, kept[k].data(), kept[k].size(), 0);
-        zip_int64_t idx =
-            src ? zip_file_add(za, m.name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437) : -1;
-        if (idx < 0) {
-            if (src) zip_source_free(src);
-            Say(out, "  Skipping: " + m.name);
-            continue;
-        }
-        zip_uint64_t i = static_cast<zip_uint64_t>(idx);
-        zip_file_set_dostime(za, i, m.time, m.date, 0);
-        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, m.attr);
-        Say(out, "  Adding: " + m.name);
-    }
+    std::vector<std::string> kept(members.size()); // their bytes, until the archive is closed
+    AddMembers(za, members, archive, out, kept);
     std::string bytes;
     bool built = zip_close(za) == 0 && SourceBytes(image, bytes);
     if (!built) zip_discard(za);
