@@ -13,6 +13,7 @@
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/sandbox.h"
 #include "platform/host/programs/shell.h"
+#include "platform/host/programs/supervise.h"
 
 namespace host {
 
@@ -30,9 +31,6 @@ int DosTimeLimit();
 void ResetDosEngine();
 // The binary the engine would run, "" when there is none (or it is off).
 std::string DosEngineBinary();
-// A program as execve wants it: the path itself, or the first executable
-// of that name along the host's PATH; "" when there is none.
-std::string FindProgram(const std::string& name);
 
 // A DOS program: an MZ (or ZM) executable, whatever its name, or a file
 // named .COM of 1 to 65,280 bytes (a .COM image). DOS would also load any

@@ -11,7 +11,6 @@
 #include <map>
 
 #include "platform/host/machine/cp437.h"
-#include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/rundirs.h"
 #include "platform/host/programs/supervise.h"
 

@@ -14,6 +14,10 @@
 
 namespace host {
 
+// A program as execve wants it: the path itself, or the first executable
+// of that name along the host's PATH; "" when there is none.
+std::string FindProgram(const std::string& name);
+
 class Supervised {
   public:
     Supervised() = default;
