@@ -158,7 +158,9 @@ TEST_F(DosChildSignals, TheSignalPathEndsAtAnyDepthOfTheRunsOwnDrive) {
     } cases[] = {{4, SIGTERM}, {12, SIGINT}, {64, SIGQUIT}, {64, SIGHUP}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.depth) + " " + strsignal(c.sig));
-        pid_t pid = Start(60, "N" + std::to_string(c.depth));
+        std::string act = std::to_string(c.depth);
+        act.insert(0, 1, 'N');
+        pid_t pid = Start(60, act);
         int depth = 0;
         for (int i = 0; i < 4000 && (depth = DepthOnOwnDrive(tmp, pid)) < c.depth; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
