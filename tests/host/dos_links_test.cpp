@@ -166,4 +166,20 @@ TEST_F(DosLinks, TheArchiverPacksNoLinkAndSaysWhichItLeftOut) {
     EXPECT_EQ(all.find("notes"), std::string::npos);
 }
 
+// Where the kernel lacks openat2 (ENOSYS, injected by strace), the
+// machine walks the path with O_NOFOLLOW opens: the same tests hold.
+TEST(DosLinksWithoutOpenat2, TheWalkOfNoFollowOpensHoldsTheSame) {
+    if (system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed (scripts/deps.sh installs it)";
+    std::string self = stdfs::read_symlink("/proc/self/exe").string();
+    std::string log = ::testing::TempDir() + "/tw-openat2-strace.txt";
+    std::string command = "strace -f -qq -e trace=openat2 -e inject=openat2:error=ENOSYS -o '" +
+                          log + "' '" + self + "' --gtest_filter='DosLinks.*' >/dev/null 2>&1";
+    EXPECT_EQ(system(command.c_str()), 0) << "the link tests fail without openat2";
+    std::string trace = twtest::ReadFile(log);
+    EXPECT_NE(trace.find("ENOSYS (Function not implemented) (INJECTED)"), std::string::npos)
+        << "openat2 was never asked";
+    std::remove(log.c_str());
+}
+
 } // namespace
