@@ -65,6 +65,17 @@ int OpenCheckedBelow(const std::string& root, const std::string& path, int flags
     return fd.Release();
 }
 
+// The regular file open on fd, made blocking again; false (errno EACCES)
+// for anything else (a FIFO, a device), which no DOS file is.
+bool RegularFile(int fd, struct stat& st) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EACCES;
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
 } // namespace
 
 UniqueFd OpenDirBeneath(const std::string& root, const std::string& hostDir) {
@@ -173,6 +184,48 @@ int CopyOverLeaf(int dirFd, const std::string& name, int flags) {
         return fd;
     }
     errno = EEXIST;
+    return -1;
+}
+
+int OpenForWriting(const std::string& root, const std::string& path, int flags) {
+    size_t slash = path.rfind('/');
+    UniqueFd dir = OpenDirBeneath(root, path.substr(0, slash));
+    if (!dir) return -1;
+    std::string name = path.substr(slash + 1);
+    UniqueFd fd(OpenLeaf(dir.Get(), name, flags | O_NONBLOCK, 0));
+    struct stat st;
+    if (!fd || !RegularFile(fd.Get(), st)) return -1;
+    if (st.st_nlink <= 1) return fd.Release();
+    fd.Reset();
+    return CopyOverLeaf(dir.Get(), name, flags);
+}
+
+int CreateBeneath(const std::string& root, const std::string& path, bool exists) {
+    size_t slash = path.rfind('/');
+    UniqueFd dir = OpenDirBeneath(root, path.substr(0, slash));
+    if (!dir) return -1;
+    std::string name = path.substr(slash + 1);
+    if (!exists) {
+        int fd = OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST) errno = EACCES;
+        return fd;
+    }
+    for (int tries = 0; tries < 8; ++tries) {
+        UniqueFd fd(OpenLeaf(dir.Get(), name, O_RDWR | O_NONBLOCK, 0));
+        if (!fd && errno == ELOOP) return ReplaceLeaf(dir.Get(), name, 0666);
+        if (!fd) {
+            if (errno != ENOENT) return -1;
+            fd.Reset(OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666)); // gone meanwhile
+            if (fd || errno != EEXIST) return fd.Release();
+            continue;
+        }
+        struct stat st;
+        if (!RegularFile(fd.Get(), st)) return -1;
+        if (st.st_nlink > 1) return ReplaceLeaf(dir.Get(), name, 0666);
+        if (ftruncate(fd.Get(), 0) != 0) return -1;
+        return fd.Release();
+    }
+    errno = EACCES;
     return -1;
 }
 

@@ -37,4 +37,19 @@ int CopyOverLeaf(int dirFd, const std::string& name, int flags);
 // Opened read and write; -1 with errno set.
 int ReplaceLeaf(int dirFd, const std::string& name, mode_t mode);
 
+// Opens the existing file at path, below root, for writing (flags), through
+// no link (a symbolic link there is refused); a file with other hard links
+// is first replaced by a copy of its own (CopyOverLeaf), so they keep what
+// they hold. -1 with errno set.
+int OpenForWriting(const std::string& root, const std::string& path, int flags);
+
+// An empty file at path, below root, opened read and write through no
+// link. When exists is false the name must still be free (a link that
+// leads out of the drive, which DOS does not see, keeps it: EACCES). Over
+// a name that DOS sees, a file that has no other name is cut to nothing; a
+// symbolic link (one planted, or one swapped in meanwhile) or a file with
+// other hard links is replaced by a new file (ReplaceLeaf), so that what
+// it led to stays as it was. -1 with errno set.
+int CreateBeneath(const std::string& root, const std::string& path, bool exists);
+
 } // namespace host::dosfs

@@ -121,75 +121,6 @@ void ResetHandles() {
 
 } // namespace host::dosfs
 
-namespace host::dosfs {
-namespace {
-
-// The regular file open on fd, made blocking again; false (errno EACCES)
-// for anything else (a FIFO, a device), which no DOS file is.
-bool RegularFile(int fd, struct stat& st) {
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = EACCES;
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return true;
-}
-
-// Opens an existing file for writing, beneath the drive's root and through
-// no link (a symbolic link there is refused); a file with other hard links
-// is first replaced by a copy of its own, so they keep what they hold.
-int OpenForWriting(const std::string& root, const std::string& path, int flags) {
-    size_t slash = path.rfind('/');
-    UniqueFd dir = OpenDirBeneath(root, path.substr(0, slash));
-    if (!dir) return -1;
-    std::string name = path.substr(slash + 1);
-    UniqueFd fd(OpenLeaf(dir.Get(), name, flags | O_NONBLOCK, 0));
-    struct stat st;
-    if (!fd || !RegularFile(fd.Get(), st)) return -1;
-    if (st.st_nlink <= 1) return fd.Release();
-    fd.Reset();
-    return CopyOverLeaf(dir.Get(), name, flags);
-}
-
-// An empty file under the host path of a create, opened read and write,
-// beneath the drive's root and through no link. A new name must still be
-// free (a link that leads out of the drive, which DOS does not see, keeps
-// it). Over a name that DOS sees, a file that has no other name is cut to
-// nothing; a symbolic link (one planted, or one swapped in meanwhile) or a
-// file with other hard links is replaced by a new file, so that what it
-// led to stays as it was. -1 with errno.
-int CreateOver(const std::string& root, const std::string& path, bool exists) {
-    size_t slash = path.rfind('/');
-    UniqueFd dir = OpenDirBeneath(root, path.substr(0, slash));
-    if (!dir) return -1;
-    std::string name = path.substr(slash + 1);
-    if (!exists) {
-        int fd = OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno == EEXIST) errno = EACCES;
-        return fd;
-    }
-    for (int tries = 0; tries < 8; ++tries) {
-        UniqueFd fd(OpenLeaf(dir.Get(), name, O_RDWR | O_NONBLOCK, 0));
-        if (!fd && errno == ELOOP) return ReplaceLeaf(dir.Get(), name, 0666);
-        if (!fd) {
-            if (errno != ENOENT) return -1;
-            fd.Reset(OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666)); // gone meanwhile
-            if (fd || errno != EEXIST) return fd.Release();
-            continue;
-        }
-        struct stat st;
-        if (!RegularFile(fd.Get(), st)) return -1;
-        if (st.st_nlink > 1) return ReplaceLeaf(dir.Get(), name, 0666);
-        if (ftruncate(fd.Get(), 0) != 0) return -1;
-        return fd.Release();
-    }
-    errno = EACCES;
-    return -1;
-}
-
-} // namespace
-} // namespace host::dosfs
-
 using namespace host::dosfs;
 
 std::vector<std::string> host::FilesOpenForReading() {
@@ -220,13 +151,13 @@ static int16_t DoCreate(const char* name, uint16_t attr) {
     if (r.exists) {
         if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
         path = r.entry.path;
-        fd = CreateOver(DriveAt(r.drive).hostRoot, path, true);
+        fd = CreateBeneath(DriveAt(r.drive).hostRoot, path, true);
         if (fd >= 0)
             Grow(r.drive, -static_cast<int64_t>(
                               Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     } else {
         path = r.hostDir + "/" + DosNameText(r.parts.back());
-        fd = CreateOver(DriveAt(r.drive).hostRoot, path, false);
+        fd = CreateBeneath(DriveAt(r.drive).hostRoot, path, false);
         if (fd >= 0) NoteHostEntry(path, true);
     }
     if (fd < 0) return HostError(errno);
