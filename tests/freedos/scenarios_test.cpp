@@ -374,6 +374,14 @@ TEST_F(FreedosScenario, TheFatalStopsAtStartUp) {
          "Release file invalid"},
         {"a byte appended", image + "x", "", "Release file invalid"},
         {"a file shorter than the header", image.substr(0, 46402), "", "Release file empty"},
+        // Zeros from the key bytes of the entries over the record: the mark
+        // at 45,999 still tells a damaged image from one without a record.
+        {"zeros from 31,896 to 32,104",
+         image.substr(0, 31896) + std::string(32105 - 31896, '\0') + image.substr(32105), "",
+         "Release file invalid"},
+        {"zeros from 31,986 to 45,998",
+         image.substr(0, 31986) + std::string(45999 - 31986, '\0') + image.substr(45999), "",
+         "Release file invalid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -685,6 +685,11 @@ int Run(int argc, char** argv) {
     bool tooSmall = terminal.LeftTooSmall();
     terminal.Stop();
     std::string sandboxNotice = host::TakeDosSandboxNotice();
+    if (host::TakeNoRecordNote())
+        std::fprintf(stderr,
+                     "tw-150: warning: the release image %s carries no verification record: "
+                     "its files are not checked\n",
+                     program.c_str());
     if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
     if (!childError.empty()) std::fprintf(stderr, "tw-150: %s\n", childError.c_str());
     if (!o.headless && !tooSmall) {

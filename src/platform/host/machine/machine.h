@@ -111,6 +111,9 @@ void LogChild(const std::string& dosPath, const std::string& tail, bool started,
 void ResetProcess(); // environment COMSPEC=Z:\COMMAND.COM, PATH=Z:\ ; empty tail
 void SetCommandTail(const std::string& tail);
 void SetProgramPath(const std::string& dosPath); // "" = none (DOS before 3.0)
+// The installer said that its own file carries no verification record
+// (NoRecordInImage) since the last call or ResetProcess.
+bool TakeNoRecordNote();
 void SetEnv(const std::string& name, const std::string& value);
 std::string GetEnv(const std::string& name, bool* present = nullptr);
 // Copies the console output to a file as UTF-8 text (line ends as "\n";

@@ -7,6 +7,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/entry.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
 
@@ -20,6 +21,7 @@ struct Process {
     std::FILE* consoleCopy = nullptr;
     std::string sincePlaced;
     uint32_t placementsExpected = 0;
+    bool noRecord = false; // NoRecordInImage was called
 };
 Process process;
 uint8_t farBuffer[FarBufferSize];
@@ -39,6 +41,12 @@ void ResetProcess() {
 
 void SetCommandTail(const std::string& tail) {
     process.tail = tail.substr(0, 126);
+}
+
+bool TakeNoRecordNote() {
+    bool said = process.noRecord;
+    process.noRecord = false;
+    return said;
 }
 
 void SetProgramPath(const std::string& dosPath) {
@@ -98,6 +106,10 @@ bool DosGetEnv(const char* name, PString& out) {
         }
     out.len = 0;
     return false;
+}
+
+void NoRecordInImage() {
+    process.noRecord = true;
 }
 
 bool DosProgramPath(PString& out) {
