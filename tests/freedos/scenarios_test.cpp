@@ -648,6 +648,43 @@ TEST_F(FreedosScenario, AnUpgradeWhoseClustersDoNotFitIsRefused) {
     EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
 }
 
+// An upgrade over TW.EXE and TARNWICK.INS on 32 KB clusters: TARNWICK.INS
+// is written over in place and needs no cluster of its own. The release's
+// 20 clusters, the export's and the archive's, less TW.EXE's that the
+// clean-up gives back: with exactly these 21 free the upgrade completes and
+// leaves none; with 20 it is refused before anything old is deleted.
+TEST_F(FreedosScenario, AnUpgradeOverTarnwickInsFitsInClustersExactly) {
+    NEED_DOSBOX();
+    NEED_CLUSTERS();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    ASSERT_LE(fs::file_size(seed / "TW" / "TW.EXE"), 32768u);
+    for (long clusters : {21, 20}) {
+        SCOPED_TRACE(clusters);
+        fs::remove_all(hc);
+        Drive d;
+        d.shape.megabytes = 160;
+        d.shape.sectorsPerCluster = 64;
+        d.leaveFree = clusters * 32768;
+        Outcome out = Run("xAGREE{Enter}{Esc}{F10}", "", d);
+        ExpectSameOutcome(out);
+        if (clusters == 21) {
+            EXPECT_EQ(out.dos.exitCode, 0);
+            EXPECT_EQ(out.volume.freeClusters, 0u);
+            ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+            EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
+        } else {
+            EXPECT_EQ(out.dos.exitCode, 200);
+            EXPECT_EQ(Text(out.dos.cells, 0, 0, 55),
+                      "Insufficient disk space, an additional 32k is required.");
+            EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+            EXPECT_NE(Entry(out.volume, "TW/TW.EXE"), nullptr);
+        }
+    }
+}
+
 // A fresh installation into a new directory on a disk whose free clusters
 // hold exactly the 19 files, TARNWICK.INS in both directories and the new
 // directory: it completes and leaves no cluster free.
