@@ -175,6 +175,29 @@ TEST_F(DosChildTest, OnlyAnMzExecutableOrAFileNamedComIsADosProgram) {
     }
 }
 
+// The two FCBs in the child's PSP are filled from the tail's text, as the
+// command interpreter fills them: the first two names, in upper case, each
+// with its drive (3 for C:, 0 for the current one).
+TEST_F(DosChildTest, TheFcbsOfThePspHoldTheFirstTwoNamesOfTheTail) {
+    Put("FCB.COM", "FCB.COM");
+    struct Case {
+        const char* line;
+        const char* fcbs;
+    } cases[] = {
+        {"FCB D:ONE.TXT two.dat", "4ONE     TXT\r\n0TWO     DAT\r\n"},
+        {"FCB  c:x", "3X          \r\n0           \r\n"},
+        {"FCB", "0           \r\n0           \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Shell(std::string(c.line) + " >D:\\FCB.TXT"), 0);
+        std::ifstream in(d + "/FCB.TXT", std::ios::binary);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            c.fcbs);
+    }
+}
+
 // The PSP holds a tail of 126 bytes behind its count and before the CR: one
 // of 126 reaches the child whole, one of 127 is refused rather than cut.
 TEST_F(DosChildTest, ATailOf126BytesReachesTheChildAndOneOf127IsRefused) {
