@@ -99,9 +99,16 @@ std::string DriveRoot(char letter);
 // path and, behind " = ", the host path ("(no host path)" where its
 // directory is missing). Failures name the DOS error.
 // Writes still gathered on open handles get their line when the log ends.
+// A line that cannot be written (a full disk, a closed pipe: no SIGPIPE)
+// stops the run there: LogWriteFailure is thrown, and no line is written
+// after it. Writes still gathered when the log ends are written without
+// the throw.
 void SetLog(std::FILE* file);
-// A line of the log could not be written.
+struct LogWriteFailure {};
+// A line of the log could not be written since the log was set, and why
+// (the system's reason).
 bool LogWriteFailed();
+std::string LogWriteReason();
 // "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
 // the exit code for a program that could not be started).
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
