@@ -7,7 +7,11 @@
 // file dates and times (it ignores INT 21h 5701h, so extracted files keep
 // the time they were written) and file attributes (it ignores 4301h, and
 // reports a host file without write permission as writable). No scenario
-// here depends on either.
+// here depends on either. Nor on the tail of the export: DOSBox's shell
+// gives "TW EXPORT TARNWICK.AUT >NUL" the tail " EXPORT TARNWICK.AUT", the
+// blank in front of the redirection dropped, where FreeDOS's shell and
+// tw-150 pass " EXPORT TARNWICK.AUT " (shell_tail_test.cpp here and in
+// tests/freedos); CALLREC records a tail without the blanks around it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
