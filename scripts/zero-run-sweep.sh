@@ -34,5 +34,5 @@ esac
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
-cmake --build "$build" -j"$jobs" --target test_installer >/dev/null
-TW_ZERO_RUN_SWEEP=full "$build/test_installer" --gtest_filter='ZeroRunSweep.*' --gtest_brief=1
+cmake --build "$build" -j"$jobs" --target test_release >/dev/null
+TW_ZERO_RUN_SWEEP=full "$build/test_release" --gtest_filter='ZeroRunSweep.*' --gtest_brief=1

@@ -209,7 +209,7 @@ TEST_F(DosChildTest, ATailOf126BytesReachesTheChildAndOneOf127IsRefused) {
     try {
         Exec("C:\\TAIL.COM", tail + "y");
         ADD_FAILURE() << "a tail of 127 bytes was taken";
-    } catch (const host::DosChildError& e) {
+    } catch (const host::MachineError& e) {
         EXPECT_NE(std::string(e.what()).find("tail of 127 bytes"), std::string::npos) << e.what();
     }
 }

@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host/machine/drives.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 std::FILE* logFile = nullptr;
@@ -99,35 +99,37 @@ void LogOp(const LogTarget& t, const std::string& what, int32_t result, const st
             (t.host.empty() ? std::string("(no host path)") : t.host));
 }
 
-} // namespace host::fs
+void FlushingLog(bool on) {
+    logFlushing = on;
+}
 
-namespace host {
-
-void SetLog(std::FILE* file) {
-    fs::logFlushing = true;
-    fs::FlushWriteLog();
-    fs::logFlushing = false;
-    fs::logFile = file;
+void StartLog(std::FILE* file) {
+    logFile = file;
+    // A failure of the log that ends stays told.
     if (file) {
-        fs::logFailed = false;
-        fs::logReason.clear();
+        logFailed = false;
+        logReason.clear();
     }
 }
 
+} // namespace host::dosfs
+
+namespace host {
+
 bool LogWriteFailed() {
-    return fs::logFailed;
+    return dosfs::logFailed;
 }
 
 std::string LogWriteReason() {
-    return fs::logReason;
+    return dosfs::logReason;
 }
 
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode) {
-    if (!fs::Logging()) return;
-    fs::LogTarget t = fs::LogTargetOf(dosPath.c_str());
-    fs::LogOp(t, "run", 0,
-              " tail \"" + tail + "\" " +
-                  (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
+    if (!dosfs::Logging()) return;
+    dosfs::LogTarget t = dosfs::LogTargetOf(dosPath.c_str());
+    dosfs::LogOp(t, "run", 0,
+                 " tail \"" + tail + "\" " +
+                     (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
 }
 
 } // namespace host

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 
 namespace {
 
