@@ -152,7 +152,8 @@ TEST_F(RecordlessImageTest, InstallsAsTheFormatAloneDescribesIt) {
             EXPECT_EQ(listed, 1);
             continue;
         }
-        ASSERT_EQ(run.exitCode, 0) << run.console << run.err;
+        EXPECT_EQ(run.exitCode, 0) << run.console << run.err;
+        if (run.exitCode != 0) continue;
         EXPECT_EQ(listed, 0);
         for (int i = 1; i <= ReleaseEntryCount; ++i)
             EXPECT_EQ(ReadBytes(C() + "/" + relimage::NameOf(i)), want.files[i - 1])
