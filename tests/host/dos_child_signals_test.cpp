@@ -12,8 +12,8 @@
 #include <fstream>
 #include <thread>
 
-#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -35,9 +35,10 @@ class DosChildSignals : public DriveTest {
         WriteFile(C() + "/TW/TW.EXE", waitkey); // the export waits for a key
     }
     // Starts an upgrade whose export runs until the time limit; its pid.
-    // act, when given, is the ACT of HOSTILE.EXE, which then stands in for
-    // the old TW.EXE.
-    pid_t Start(int timeLimit, const std::string& act = "") {
+    // ignored, when given, is a signal ignored from the start (as nohup
+    // leaves it); act, when given, is the ACT of HOSTILE.EXE, which then
+    // stands in for the old TW.EXE.
+    pid_t Start(int timeLimit, int ignored = 0, const std::string& act = "") {
         if (!act.empty())
             WriteFile(C() + "/TW/TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/HOSTILE.EXE"));
         std::string env = "ACT=" + act;
@@ -48,6 +49,7 @@ class DosChildSignals : public DriveTest {
         if (pid == 0) {
             // As from a terminal's shell, whatever this test inherited.
             for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+            if (ignored) signal(ignored, SIG_IGN); // as nohup leaves it
             setenv("TMPDIR", tmp.c_str(), 1);
             execl(tw.c_str(), tw.c_str(), "--drive", drive.c_str(), "--start", "C:\\TW", "--keys",
                   " AGREE{Enter}{Esc}C:\\TW{F10}", "--dos-time-limit", limit.c_str(), "--env",
@@ -160,7 +162,7 @@ TEST_F(DosChildSignals, TheSignalPathEndsAtAnyDepthOfTheRunsOwnDrive) {
         SCOPED_TRACE(std::to_string(c.depth) + " " + strsignal(c.sig));
         std::string act = std::to_string(c.depth);
         act.insert(0, 1, 'N');
-        pid_t pid = Start(60, act);
+        pid_t pid = Start(60, 0, act);
         int depth = 0;
         for (int i = 0; i < 4000 && (depth = DepthOnOwnDrive(tmp, pid)) < c.depth; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -186,6 +188,24 @@ TEST_F(DosChildSignals, TheSignalPathEndsAtAnyDepthOfTheRunsOwnDrive) {
         EXPECT_EQ(Left("tw-zdrive-").size(), 0u);
         std::printf("depth %d, %s: ended %.3f s after the signal\n", c.depth, strsignal(c.sig),
                     took);
+    }
+}
+
+// A signal that was ignored when tw-150 started (nohup, a shell's trap '')
+// stays ignored: the run goes on, and ends as another signal tells it.
+TEST_F(DosChildSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+    for (int sig : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        pid_t pid = Start(60, sig);
+        ASSERT_TRUE(ChildRuns(pid));
+        kill(pid, sig);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "tw-150 ended on an ignored signal";
+        kill(pid, SIGTERM);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
     }
 }
 
