@@ -173,7 +173,9 @@ TEST(DosLinksWithoutOpenat2, TheWalkOfNoFollowOpensHoldsTheSame) {
         GTEST_SKIP() << "strace is not installed (scripts/deps.sh installs it)";
     std::string self = stdfs::read_symlink("/proc/self/exe").string();
     std::string log = ::testing::TempDir() + "/tw-openat2-strace.txt";
-    std::string command = "strace -f -qq -e trace=openat2 -e inject=openat2:error=ENOSYS -o '" +
+    // LeakSanitizer cannot run under ptrace: the leak check is off there.
+    std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                          "strace -f -qq -e trace=openat2 -e inject=openat2:error=ENOSYS -o '" +
                           log + "' '" + self + "' --gtest_filter='DosLinks.*' >/dev/null 2>&1";
     EXPECT_EQ(system(command.c_str()), 0) << "the link tests fail without openat2";
     std::string trace = twtest::ReadFile(log);
