@@ -4,6 +4,7 @@
 #include "installer/sequence.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/endings.h"
 #include "release/image.h"
 #include "release/run.h"
 #include "release/verify.h"
@@ -69,9 +70,9 @@ void InstallerMain() {
     ReleaseHandle = OpenOwnFile();
     CountReplacedBytes();
     ReadReleaseImageSize();
-    if (ReleaseHandle < 0) FatalStop("Unable to open release file");
+    if (ReleaseHandle < 0) FatalStop(CannotOpenRelease);
     if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
-        FatalStop("Release file empty");
+        FatalStop(ReleaseEmpty);
     UnscrambleHeader();
     // The payload itself is checked while the title page waits.
     if (!ExecutablePartValid() || !HeaderValid() || !RecordVerified())

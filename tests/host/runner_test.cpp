@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +215,77 @@ TEST_F(RunnerTest, HelpAndVersionGoToStandardOutputAndEndWithZero) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "tw-150 " TW_VERSION "\n");
     EXPECT_EQ(version.err, "");
+}
+
+// The options as --help lists them, each with its argument ("--drive
+// LETTER=DIR", "-h, --help"): the lines that begin with an option.
+std::vector<std::string> HelpOptions(const std::string& help) {
+    std::vector<std::string> options;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        size_t end = line.find("  ", 2);
+        options.push_back(line.substr(2, end == std::string::npos ? end : end - 2));
+    }
+    return options;
+}
+
+// A troff line of the manual page as text: ".BI \-\-drive " LETTER" = DIR"
+// is "--drive LETTER=DIR" (.B joins its words with blanks, .BI and .BR
+// alternate fonts without any).
+std::string TroffText(const std::string& line) {
+    std::istringstream in(line);
+    std::string macro, text, word;
+    in >> macro;
+    std::vector<std::string> words;
+    while (in >> std::ws && !in.eof()) {
+        if (in.peek() == '"') {
+            in.get();
+            std::getline(in, word, '"');
+        } else {
+            in >> word;
+        }
+        words.push_back(word);
+    }
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i > 0 && macro == ".B" ? " " : "") + words[i];
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == 'e')) {
+            plain += text[++i] == '-' ? '-' : '\\';
+            continue;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
+// The options of the manual page's OPTIONS section: the line behind each .TP.
+std::vector<std::string> ManOptions(const std::string& page) {
+    std::vector<std::string> options;
+    std::istringstream in(page);
+    bool inOptions = false, tagNext = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0) inOptions = line == ".SH OPTIONS";
+        if (!inOptions) continue;
+        if (tagNext) options.push_back(TroffText(line));
+        tagNext = line == ".TP";
+    }
+    return options;
+}
+
+// The options are declared once, in the runner's table; --help is made from
+// it, and the manual page must list the same options with the same
+// arguments in the same order.
+TEST_F(RunnerTest, TheManualPageListsTheOptionsOfHelp) {
+    TwRun help = Run({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    std::vector<std::string> listed = HelpOptions(help.out);
+    ASSERT_GT(listed.size(), 20u) << help.out;
+    EXPECT_EQ(ManOptions(twtest::ReadFile(TW_SOURCE_DIR "/man/tw-150.1")), listed);
+    for (const std::string& option : listed) EXPECT_EQ(option.find("  "), std::string::npos);
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 // After the DOS message, which stays as it is, the runner names the host

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/console/screenread.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
 
@@ -26,7 +27,7 @@ const uint32_t PcColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000
 
 namespace {
 
-constexpr int Rows = 25, Cols = 80;
+constexpr int Rows = ScreenRows, Cols = ScreenCols;
 constexpr int GlyphBytes = 16; // 8 x 16: one byte a scan line
 
 // The VGA's font: all 256 glyphs of code page 437, the double lines and
@@ -179,7 +180,6 @@ bool WritePicture(const std::string& path, std::string* error) {
 
     bool mono = MonoDisplay(), blink = BlinkEnabled();
     std::vector<uint8_t> pixels(PictureWidth * PictureHeight);
-    const uint8_t* v = VideoMemory();
     uint8_t row, col, start, end;
     CursorState(&row, &col, &start, &end);
     // The BIOS counts the cursor's scan lines in cells of 8 (colour) or 14
@@ -192,8 +192,9 @@ bool WritePicture(const std::string& path, std::string* error) {
 
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < Cols; ++c) {
-            uint8_t ch = v[r * 160 + c * 2];
-            Look l = LookOf(v[r * 160 + c * 2 + 1], mono, blink);
+            Cell cell = CellAt(r, c);
+            uint8_t ch = cell.ch;
+            Look l = LookOf(cell.attr, mono, blink);
             bool lineDrawing = ch >= 0xC0 && ch <= 0xDF;
             bool cursorHere = cursor && r == row && c == col;
             for (int y = 0; y < CellHeight; ++y) {
