@@ -53,7 +53,15 @@ TEST_F(RunnerTest, MachineErrorsEndWithTwoBeforeTheProgramRuns) {
         const char* message;
     } cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
-        {{"--keys", "x", "TW"}, "unexpected argument"},
+        {{"--keys", "x", "TW"}, "tw-150: TW: No such file or directory"},
+        {{"--keys", "x", "A.EXE", "B.EXE"}, "unexpected argument \"B.EXE\""},
+        {{"--keys", "x", "."}, "tw-150: .: no file"},
+        {{"--keys", "x", "--start", "C:\\", "TW-150.EXE"}, "give it or --start and --program"},
+        {{"--agree", "--install-dir", "/opt/tw"},
+         "--install-dir takes a DOS path, and /opt/tw is a host one: map a drive over its parent "
+         "directory and name the directory on that drive, as in --drive D=/opt --install-dir "
+         "'D:\\TW'"},
+        {{"--agree", "--install-dir", "~/tw"}, "is a host one"},
         {{"--keys", "x", "--screen"}, "--screen needs a value"},
         {{"--keys", "x", "--drive", "C"}, "--drive wants LETTER=VALUE"},
         {{"--keys", "x", "--drive", "1=/tmp"}, "--drive wants LETTER=VALUE"},
@@ -272,6 +280,45 @@ std::vector<std::string> ManOptions(const std::string& page) {
         tagNext = line == ".TP";
     }
     return options;
+}
+
+// A release image named as a plain argument, before or after the options,
+// is the running program, and its directory the start directory: drive C:
+// without --drive, the drive that --drive maps over it with one.
+TEST_F(RunnerTest, AReleaseImageNamedAsAnArgumentRunsFromItsDirectory) {
+    MakeRelease("tw-150.exe");
+    fs::create_directories(fs::path(dir) / "REL");
+    fs::rename(dir + "/tw-150.exe", dir + "/REL/tw-150.exe");
+    struct Case {
+        Args args;
+        std::string installed; // the host directory the release went into
+    } cases[] = {
+        {{"REL/tw-150.exe", "--agree", "--no-test", "--install-dir", "C:\\TW"}, "REL/TW"},
+        {{"--agree", "--no-test", "--install-dir", "C:\\TW2", dir + "/REL/tw-150.exe"}, "REL/TW2"},
+        {{"--drive", "C=" + dir, "--agree", "--no-test", "--install-dir", "C:\\TW3",
+          "REL/tw-150.exe"},
+         "TW3"},
+        {{"--drive", "E=" + dir + "/REL", "--drive", "C=" + dir, "--agree", "--no-test",
+          "--install-dir", "TW4", "REL/tw-150.exe"},
+         "REL/TW4"},
+    };
+    for (const Case& c : cases) {
+        TwRun r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.installed << ": " << r.err;
+        EXPECT_TRUE(fs::exists(dir + "/" + c.installed + "/TW.EXE")) << c.installed;
+    }
+    // The start directory remembers the run.
+    EXPECT_TRUE(fs::exists(dir + "/REL/TARNWICK.INS"));
+    // A name DOS cannot give the program, and a directory on no drive.
+    fs::copy_file(dir + "/REL/tw-150.exe", dir + "/REL/release-image.exe");
+    TwRun longName = Run({"--keys", "x", "REL/release-image.exe"});
+    EXPECT_EQ(longName.exitCode, 2);
+    EXPECT_NE(longName.err.find("DOS cannot name release-image.exe"), std::string::npos)
+        << longName.err;
+    fs::create_directories(fs::path(dir) / "D");
+    TwRun off = Run({"--keys", "x", "--drive", "C=" + dir + "/D", "REL/tw-150.exe"});
+    EXPECT_EQ(off.exitCode, 2);
+    EXPECT_NE(off.err.find("REL/tw-150.exe lies on no mapped drive"), std::string::npos) << off.err;
 }
 
 // The options are declared once, in the runner's table; --help is made from

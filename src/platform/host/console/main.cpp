@@ -106,27 +106,88 @@ void CheckOutputFiles(const Options& o) {
     }
 }
 
+// A release image named on the command line: its host directory and name.
+struct ImageFile {
+    std::string dir, name;
+};
+
+// The host path with no link, "." or ".." in it; "" when there is none.
+std::string Canonical(const std::string& path) {
+    char* real = path.empty() ? nullptr : realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string s = real;
+    std::free(real);
+    return s;
+}
+
+ImageFile FindImage(const std::string& path) {
+    std::string full = Canonical(path);
+    if (full.empty()) throw UsageError{path + ": " + std::strerror(errno)};
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw UsageError{path + ": no file (a release image, as mkrelease builds, is one)"};
+    size_t slash = full.find_last_of('/');
+    return {slash == 0 ? "/" : full.substr(0, slash), full.substr(slash + 1)};
+}
+
+// The DOS directory of a host directory on the mapped drives; "" when it
+// lies on none.
+std::string DosDirectoryOf(const std::string& hostDir) {
+    for (char letter = 'A'; letter < 'Z'; ++letter) {
+        std::string r = Canonical(host::DriveRoot(letter));
+        if (r.empty()) continue;
+        if (r != "/" && hostDir != r && hostDir.rfind(r + "/", 0) != 0) continue;
+        std::string rest = hostDir.substr(r == "/" ? 0 : r.size());
+        std::string dos = std::string(1, letter) + ":";
+        for (char c : rest) dos += c == '/' ? '\\' : c;
+        return host::UpperAscii(dos.size() == 2 ? dos + "\\" : dos);
+    }
+    return "";
+}
+
 // Lays out the machine as the options say and returns the DOS path of the
 // running program. Throws UsageError.
 std::string SetUpMachine(const Options& o) {
     host::ResetMachine(o.mono);
     std::string error;
+    ImageFile image = o.image.empty() ? ImageFile{} : FindImage(o.image);
     if (o.drives.empty()) {
         char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd) || !host::MapDrive('C', cwd, &error))
-            throw UsageError{"cannot map C: to the current directory: " + error};
+        std::string dir = !image.dir.empty() ? image.dir : getcwd(cwd, sizeof cwd) ? cwd : "";
+        if (dir.empty() || !host::MapDrive('C', dir, &error))
+            throw UsageError{"cannot map C: to " +
+                             (image.dir.empty() ? "the current directory" : dir) + ": " + error};
     }
     for (const auto& [letter, dir] : o.drives)
         if (!host::MapDrive(letter, dir, &error))
             throw UsageError{std::string("--drive ") + letter + "=" + dir + ": " + error};
-    if (!host::SetStart(o.start, &error)) throw UsageError{"--start " + o.start + ": " + error};
+    std::string startDir = o.start;
+    if (!image.dir.empty()) {
+        startDir = DosDirectoryOf(image.dir);
+        if (startDir.empty())
+            throw UsageError{o.image +
+                             " lies on no mapped drive: map one over its directory "
+                             "(--drive C=" +
+                             image.dir + "), or leave --drive out"};
+        if (!host::SetStart(startDir, &error))
+            throw UsageError{o.image + ": its directory " + image.dir + " is " + startDir +
+                             ", which the machine cannot start in: " + error};
+    } else if (!host::SetStart(o.start, &error)) {
+        throw UsageError{"--start " + o.start + ": " + error};
+    }
     for (const auto& [letter, bytes] : o.free) host::SetFreeLimit(letter, bytes);
     for (const auto& [letter, bytes] : o.cluster) host::SetClusterSize(letter, bytes);
     if (o.dosboxGiven) host::SetDosEngine(o.dosbox);
     if (o.dosTimeLimit) host::SetDosTimeLimit(o.dosTimeLimit);
     std::string start = host::CurrentDosDirectory();
     if (!start.empty() && start.back() != '\\') start += '\\';
-    std::string program = o.programGiven ? o.program : start + "TW-150.EXE";
+    std::string program = o.programGiven       ? o.program
+                          : image.name.empty() ? start + "TW-150.EXE"
+                                               : start + host::UpperAscii(image.name);
+    if (!image.name.empty() &&
+        Canonical(host::HostPathOf(program)) != Canonical(image.dir + "/" + image.name))
+        throw UsageError{o.image + ": DOS cannot name " + image.name +
+                         " (a name of at most 8 characters, a dot and 3, such as TW-150.EXE)"};
     host::SetProgramPath(program);
     for (const auto& [name, value] : o.env) host::SetEnv(name, value);
     host::SetCommandTail(o.tail);

@@ -124,7 +124,21 @@ void Env(Options& o, const std::string& v) {
     o.env.emplace_back(v.substr(0, e), v.substr(e + 1)); // SetEnv upper-cases
 }
 
+// A host path where a DOS path belongs: the options that would say it.
+void RefuseHostPath(const std::string& v) {
+    if (v.empty() || (v[0] != '/' && v[0] != '~' && v.rfind("./", 0) != 0)) return;
+    std::string dir = v.substr(0, v.find_last_not_of('/') + 1);
+    size_t slash = dir.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    std::string name = UpperAscii(slash == std::string::npos ? dir : dir.substr(slash + 1));
+    throw UsageError{"--install-dir takes a DOS path, and " + v +
+                     " is a host one: map a drive over its parent directory and name the "
+                     "directory on that drive, as in --drive D=" +
+                     parent + " --install-dir 'D:\\" + name + "'"};
+}
+
 void InstallDir(Options& o, const std::string& v) {
+    RefuseHostPath(v);
     std::string error;
     if (!TypableDirectory(v, &error)) throw UsageError{error};
     o.unattended = true;
@@ -270,6 +284,11 @@ const Option* Named(const std::string& arg) {
 
 // The checks that concern several options.
 void CheckTogether(Options& o) {
+    if (!o.image.empty() && (o.startGiven || o.programGiven))
+        throw UsageError{"the release image " + o.image +
+                         " is the running program and its "
+                         "directory the start directory: give it or --start and --program, not "
+                         "both"};
     if (!o.unattended) return;
     if (o.keysGiven)
         throw UsageError{"--agree, --install-dir, --no-test and --install-anyway answer the "
@@ -295,10 +314,13 @@ Options ParseOptions(int argc, char** argv) {
             break;
         }
         const Option* option = Named(arg);
+        if (!option && arg.rfind("-", 0) == 0) throw UsageError{"unknown option " + arg};
         if (!option) {
-            if (arg.rfind("-", 0) == 0) throw UsageError{"unknown option " + arg};
-            throw UsageError{"unexpected argument \"" + arg +
-                             "\" (the DOS command tail goes behind --)"};
+            if (!o.image.empty())
+                throw UsageError{"unexpected argument \"" + arg + "\": the release image is " +
+                                 o.image + " (the DOS command tail goes behind --)"};
+            o.image = arg;
+            continue;
         }
         std::string name = option->name, value;
         size_t eq = arg.find('=');
@@ -323,7 +345,10 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string UsageText() {
     constexpr size_t HelpColumn = 22, Width = 80;
-    std::string s = "usage: tw-150 [machine options] [-- DOS command tail]\n";
+    std::string s = "usage: tw-150 [machine options] [IMAGE] [-- DOS command tail]\n"
+                    "IMAGE is a release image to run (default: TW-150.EXE in the start\n"
+                    "directory); its directory is the start directory, and drive C: without\n"
+                    "--drive.\n";
     for (const Option& option : Table) {
         std::string left = "  ";
         if (option.alias) left += std::string(option.alias) + ", ";

@@ -34,6 +34,9 @@ struct Options {
     std::string screenFile, cellsFile, attrsFile, pictureFile, pictureWhen, consoleFile;
     std::string logFile;
     std::string tail;
+    // A release image named as a plain argument: the running program, its
+    // directory the start directory (and drive C: without --drive).
+    std::string image;
 };
 
 // A usage error: the message, for "tw-150: MESSAGE" on standard error.
