@@ -304,7 +304,9 @@ struct Session {
     std::unique_ptr<host::ScriptKeySource> script;
     std::unique_ptr<host::UnattendedKeySource> unattended;
     std::unique_ptr<PictureWhen> watch;
-    std::string childError; // said once the terminal is back
+    // Said once the terminal is back (before, it would vanish with the
+    // terminal's screen): a DOS child's failure, what ended a wait for a key.
+    std::string childError, endNote;
 
     ~Session() {
         if (console) std::fclose(console);
@@ -346,7 +348,7 @@ void SetUp(Session& s) {
 }
 
 // Runs the installer to its end and returns the exit code; what ended a
-// wait for a key is said on standard error.
+// wait for a key is kept for the report.
 int RunInstaller(Session& s) {
     host::CopyConsoleTo(s.console);
     host::SetLog(s.log);
@@ -359,22 +361,18 @@ int RunInstaller(Session& s) {
         s.childError = e.what();
         code = MachineError;
     } catch (const host::KeysExhausted&) {
-        std::fflush(stdout);
         code = KeysUsedUp;
         if (s.o.unattended) {
-            std::fprintf(stderr, "tw-150: %s\n", s.unattended->Question().c_str());
+            s.endNote = s.unattended->Question();
         } else if (!s.o.headless && s.terminal.LeftTooSmall()) {
-            std::fputs("tw-150: left at a terminal smaller than 80 x 25\n", stderr);
+            s.endNote = "left at a terminal smaller than 80 x 25";
             code = MachineError;
         } else {
-            std::fputs(s.o.headless
-                           ? "tw-150: the key script is used up while the program waits for a key\n"
-                           : "tw-150: the terminal closed while the program waits for a key\n",
-                       stderr);
+            s.endNote = s.o.headless ? "the key script is used up while the program waits for a key"
+                                     : "the terminal closed while the program waits for a key";
         }
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tw-150: machine failure: %s\n", e.what());
+        s.endNote = std::string("machine failure: ") + e.what();
         code = MachineError;
     }
     std::fflush(stdout);
@@ -420,6 +418,7 @@ int Report(Session& s, int code) {
     std::string sandboxNotice = host::TakeDosSandboxNotice();
     if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
     if (!s.childError.empty()) std::fprintf(stderr, "tw-150: %s\n", s.childError.c_str());
+    if (!s.endNote.empty()) std::fprintf(stderr, "tw-150: %s\n", s.endNote.c_str());
     if (!o.headless && !tooSmall) {
         std::fputs(host::KeysLeftNote(host::RingContents()).c_str(), stderr);
         std::vector<uint16_t> left = host::RingContents();
