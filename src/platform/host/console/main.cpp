@@ -37,8 +37,13 @@ using host::UsageError;
 
 constexpr int MachineError = 2;
 constexpr int KeysUsedUp = 3; // also: an unattended run met a question no option answers
-// The key source of the run, watched for the moment the screen first shows
-// a text: then the picture is taken, while the program works or waits.
+// The key source of the run, watched for the page that shows a text, whose
+// picture is taken once that page is complete: when the program waits for a
+// key with the text on the screen. A page that never waits for one (the
+// integrity test, the progress page) is complete when the program first
+// turns from drawing to other work (a file, a child) while it shows the
+// text; that picture is kept, and written when the text goes or the run
+// ends without a wait.
 class PictureWhen : public host::KeySource {
   public:
     PictureWhen(host::KeySource* keys, const std::string& text, const std::string& file)
@@ -49,26 +54,48 @@ class PictureWhen : public host::KeySource {
         }
     }
     bool TypeKey() override {
-        Look();
+        Look(Moment::Waiting);
         return keys->TypeKey();
     }
     void Busy() override {
-        Look();
+        Look(Moment::Drawing);
         keys->Busy();
     }
+    void Working() override {
+        Look(Moment::Working);
+        keys->Working();
+    }
     void Refresh() override { keys->Refresh(); }
+    // The run has ended: the page kept, or the one still on the screen.
+    void Finish() {
+        if (!taken && kept) Take(complete);
+        Look(Moment::Waiting);
+    }
     bool Taken() const { return taken; }
     const std::string& Error() const { return error; }
 
   private:
-    void Look() {
-        if (taken || !host::ScreenShows(text)) return;
+    enum class Moment { Drawing, Working, Waiting };
+    void Look(Moment moment) {
+        if (taken) return;
+        bool shows = host::ScreenShows(text);
+        if (shows && moment == Moment::Waiting) {
+            Take(host::CaptureScreen());
+        } else if (shows && moment == Moment::Working && !kept) {
+            kept = true;
+            complete = host::CaptureScreen();
+        } else if (!shows && kept) {
+            Take(complete);
+        }
+    }
+    void Take(const host::ScreenState& screen) {
         taken = true;
-        if (!host::WritePicture(file, &error)) error = "--picture: " + error;
+        if (!host::WritePicture(file, screen, &error)) error = "--picture: " + error;
     }
     host::KeySource* keys;
     std::string text, file, error;
-    bool taken = false;
+    bool taken = false, kept = false;
+    host::ScreenState complete{};
 };
 
 // Whether the run can write a file at path, found out without writing it:
@@ -437,7 +464,8 @@ int Report(Session& s, int code) {
     std::string hint = code == 200 ? ProgramFileHint(s.program, s.hostProgram) : "";
     if (!hint.empty()) std::fprintf(stderr, "tw-150: %s\n", hint.c_str());
     bool ok = WriteDumps(o);
-    const PictureWhen& watch = *s.watch;
+    PictureWhen& watch = *s.watch;
+    if (!o.pictureWhen.empty()) watch.Finish();
     if (!o.pictureWhen.empty() && !watch.Taken())
         std::fprintf(stderr, "tw-150: --picture-when: the screen never showed \"%s\"\n",
                      o.pictureWhen.c_str());

@@ -217,7 +217,8 @@ const Option Table[] = {
     {"--picture", nullptr, "FILE", "write the final screen as a PNG picture (720 x 400, VGA text)",
      [](Options& o, const std::string& v) { o.pictureFile = v; }},
     {"--picture-when", nullptr, "TEXT",
-     "take the picture instead when the screen first shows TEXT",
+     "take the picture instead of the page that shows TEXT, once it is complete (when "
+     "the program waits for a key, or turns from drawing to other work)",
      [](Options& o, const std::string& v) {
          if (v.empty()) throw UsageError{"--picture-when needs a text to wait for"};
          o.pictureWhen = v;

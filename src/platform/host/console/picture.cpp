@@ -176,23 +176,26 @@ bool LoadPictureFont(std::string* error) {
 }
 
 bool WritePicture(const std::string& path, std::string* error) {
+    return WritePicture(path, CaptureScreen(), error);
+}
+
+bool WritePicture(const std::string& path, const ScreenState& screen, std::string* error) {
     if (!LoadPictureFont(error)) return false;
 
     bool mono = MonoDisplay(), blink = BlinkEnabled();
     std::vector<uint8_t> pixels(PictureWidth * PictureHeight);
-    uint8_t row, col, start, end;
-    CursorState(&row, &col, &start, &end);
+    uint8_t row = screen.row, col = screen.col, start = screen.start, end = screen.end;
     // The BIOS counts the cursor's scan lines in cells of 8 (colour) or 14
     // (monochrome) lines; a VGA scales them to its 16.
     int lines = mono ? 14 : 8;
     int cursorTop = (start & 0x1F) * CellHeight / lines;
     int cursorBottom = ((end & 0x1F) + 1) * CellHeight / lines - 1;
     if (cursorBottom >= CellHeight) cursorBottom = CellHeight - 1;
-    bool cursor = !CursorHidden() && row < Rows && col < Cols;
+    bool cursor = !screen.hidden && row < Rows && col < Cols;
 
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < Cols; ++c) {
-            Cell cell = CellAt(r, c);
+            Cell cell = screen.At(r, c);
             uint8_t ch = cell.ch;
             Look l = LookOf(cell.attr, mono, blink);
             bool lineDrawing = ch >= 0xC0 && ch <= 0xDF;

@@ -10,6 +10,16 @@ Cell CellAt(int row, int col) {
     return {v[0], v[1]};
 }
 
+ScreenState CaptureScreen() {
+    ScreenState s;
+    for (int r = 0; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenCols; ++c)
+            s.cells[static_cast<size_t>(r * ScreenCols + c)] = CellAt(r, c);
+    CursorState(&s.row, &s.col, &s.start, &s.end);
+    s.hidden = CursorHidden();
+    return s;
+}
+
 std::string RowText(int row, int from, int to) {
     std::string s;
     for (int c = from; c <= to; ++c) s += static_cast<char>(CellAt(row, c).ch);

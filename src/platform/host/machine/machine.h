@@ -152,6 +152,9 @@ class KeySource {
     // Called by every service other than a key test or read: the program is
     // busy; keys typed while it works may enter the ring now.
     virtual void Busy() {}
+    // Called by the services that draw nothing (files, directories, drives,
+    // the process): the program has turned from the screen to other work.
+    virtual void Working() {}
     // The screen may need showing: a wait for a key, a child, the end, or
     // long work.
     virtual void Refresh() {}
@@ -160,6 +163,8 @@ void SetKeySource(KeySource* source);
 // Called at the start of every DOS and BIOS service except the key test and
 // key reads; tells the key source that the program is doing other work.
 void NoteBusy();
+// The same for the BIOS's screen services and the video buffer, which draw.
+void NoteDrawing();
 
 // The DOS environment as NAME=VALUE strings (process.cpp): the only
 // environment a host program started by the machine gets.
