@@ -200,10 +200,9 @@ TEST_F(RunnerTest, TheTailBehindTheDashesIsTheProgramsCommandTail) {
         EXPECT_EQ(r.exitCode, 200) << c.tail.size();
         EXPECT_EQ(r.console, std::string(c.line) + "\n") << c.tail.size();
         EXPECT_EQ(r.out, "") << "headless runs are quiet";
-        EXPECT_EQ(r.err.rfind("tw-150: the installer stopped: " + std::string(c.line) +
-                                  " (exit code 200)\n",
-                              0),
-                  0u)
+        EXPECT_EQ(SummaryLine(r), "tw-150: the installer stopped: " + std::string(c.line) +
+                                      " (exit code 200); installation directory none; files "
+                                      "written: none")
             << r.err;
         // Only a release file that cannot be opened gets a word from the
         // runner, and that names the host file it tried.

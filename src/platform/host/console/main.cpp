@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -324,7 +325,7 @@ struct Session {
     host::Options o;
     std::vector<host::ScriptKey> keys, ahead;
     host::TerminalFrontEnd terminal;
-    std::string program, hostProgram;
+    std::string program, hostProgram, startDir;
     ConsoleTee tee;
     std::FILE* console = nullptr; // the machine's console output, copied to tee
     std::FILE* log = nullptr;
@@ -356,6 +357,7 @@ void SetUp(Session& s) {
     if (!o.pictureFile.empty() && !host::LoadPictureFont(&error))
         throw UsageError{"--picture: " + error};
     s.program = SetUpMachine(o);
+    s.startDir = host::CurrentDosDirectory();
     s.hostProgram = s.program.empty() ? "" : host::HostPathOf(s.program);
     if (!o.consoleFile.empty() && !(s.tee.file = std::fopen(o.consoleFile.c_str(), "wb")))
         throw UsageError{"--console: cannot write " + o.consoleFile + ": " + std::strerror(errno)};
@@ -436,9 +438,67 @@ bool Closed(std::FILE** file) {
     return ok;
 }
 
+// How the installer ended, from its exit code and what it left: the screen,
+// the keyboard ring, its console output.
+std::string Outcome(const Session& s, int code) {
+    if (code == 0) {
+        std::vector<uint16_t> left = host::RingContents();
+        if (host::ScreenShows(CancelledLine)) return "cancelled";
+        if (host::ScreenShows(UpgradeCompleteLead)) return "upgraded";
+        if (left.size() == 3 && host::TypedText(left) == "TW\n") return "installed afresh";
+        return "finished";
+    }
+    if (code == KeysUsedUp)
+        return s.o.unattended ? "not finished: the installer asked what no option answers"
+                              : "not finished: the key script is used up";
+    if (code == MachineError) return "not finished: a machine error";
+    std::string message = StopMessage(host::ConsoleTextSincePlaced());
+    return "the installer stopped" + (message.empty() ? "" : ": " + message);
+}
+
+// "C:\TW = /tmp/drive/TW": a DOS directory and its host directory.
+std::string BothPaths(const std::string& dos) {
+    std::string hostDir = host::HostPathOf(dos);
+    return dos + (hostDir.empty() ? "" : " = " + hostDir);
+}
+
+// The summary of a headless run, its last line: the installer's outcome,
+// the exit code, the installation directory and the files written, counted
+// by host directory (files made and gone again, such as the directory
+// page's test file, not among them).
+std::string Summary(const Session& s, int installerCode, int code) {
+    std::string line = Outcome(s, installerCode) + " (exit code " + std::to_string(code) + ")";
+    // The installer ends in the installation directory; one that never left
+    // the start directory got none, unless it installed there.
+    std::string dir = host::CurrentDosDirectory();
+    bool complete = installerCode == 0 && !host::ScreenShows(CancelledLine);
+    line += "; installation directory " +
+            (complete || dir != s.startDir ? BothPaths(dir) : std::string("none"));
+    std::vector<std::pair<std::string, int>> byDir;
+    for (const std::string& file : host::FilesWritten()) {
+        struct stat st;
+        if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::string parent = file.substr(0, file.find_last_of('/'));
+        auto at = std::find_if(byDir.begin(), byDir.end(),
+                               [&](const auto& d) { return d.first == parent; });
+        if (at == byDir.end())
+            byDir.emplace_back(parent, 1);
+        else
+            ++at->second;
+    }
+    std::sort(byDir.begin(), byDir.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    line += "; files written: ";
+    if (byDir.empty()) line += "none";
+    for (size_t i = 0; i < byDir.size(); ++i)
+        line += (i ? ", " : "") + std::to_string(byDir[i].second) + " in " + byDir[i].first;
+    return line;
+}
+
 // After the run: the terminal back, what the user should know on standard
 // error, the dumps and the files written. Returns the exit code of the run.
 int Report(Session& s, int code) {
+    const int installerCode = code;
     const host::Options& o = s.o;
     bool tooSmall = s.terminal.LeftTooSmall();
     s.terminal.Stop();
@@ -452,13 +512,6 @@ int Report(Session& s, int code) {
         bool queuedTw = left.size() == 3 && host::TypedText(left) == "TW\n";
         if (code == 0 && (host::ScreenShows(UpgradeCompleteLead) || queuedTw))
             std::fputs(RunOnLinuxNote(o.dosboxGiven ? o.dosbox : "").c_str(), stderr);
-    }
-    // The installer stopped: headless, its message is on no screen anyone
-    // sees, so it goes to standard error too.
-    if (o.headless && code != 0 && code != KeysUsedUp && code != MachineError) {
-        std::string message = StopMessage(host::ConsoleTextSincePlaced());
-        std::fprintf(stderr, "tw-150: the installer stopped%s%s (exit code %d)\n",
-                     message.empty() ? "" : ": ", message.c_str(), code);
     }
     // The DOS message stands on the screen; what it was about, below it.
     std::string hint = code == 200 ? ProgramFileHint(s.program, s.hostProgram) : "";
@@ -480,7 +533,11 @@ int Report(Session& s, int code) {
         std::fprintf(stderr, "tw-150: --console: cannot write %s\n", o.consoleFile.c_str());
         ok = false;
     }
-    return ok ? code : MachineError;
+    if (!ok) code = MachineError;
+    // Headless, the screen is seen by no one: the last line says how the
+    // run ended and where its files went.
+    if (o.headless) std::fprintf(stderr, "tw-150: %s\n", Summary(s, installerCode, code).c_str());
+    return code;
 }
 
 // Options, set-up, the run, the report.

@@ -100,6 +100,10 @@ std::string DriveRoot(char letter);
 // directory is missing). Failures name the DOS error.
 // Writes still gathered on open handles get their line when the log ends.
 void SetLog(std::FILE* file);
+// The host files that the DOS services created or wrote since the machine
+// was reset, in order of their paths (what a host program or a DOS program
+// in DOSBox writes on its own is not among them).
+std::vector<std::string> FilesWritten();
 // A line of the log could not be written.
 bool LogWriteFailed();
 // "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
