@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/entry.h"
+#include "platform/host/console/backup.h"
 #include "platform/host/console/dump.h"
 #include "platform/host/console/keyscript.h"
 #include "platform/host/console/options.h"
@@ -551,6 +552,12 @@ int Run(int argc, char** argv) {
         }
         if (s.o.action == host::Options::Action::Version) {
             std::puts("tw-150 " TW_VERSION);
+            return 0;
+        }
+        if (s.o.action == host::Options::Action::ListBackup) {
+            std::string listing, error;
+            if (!host::ListBackup(s.o.backup, &listing, &error)) throw UsageError{error};
+            std::fputs(listing.c_str(), stdout);
             return 0;
         }
         SetUp(s);

@@ -239,6 +239,13 @@ const Option Table[] = {
      [](Options& o, const std::string&) { o.dosboxGiven = true; o.dosbox.clear(); }},
     {"--dos-time-limit", nullptr, "SECONDS",
      "stop a DOS program still running after SECONDS (default 60)", DosTimeLimit},
+    {"--list-backup", nullptr, "DIR",
+     "list what OLD-CFG.ZIP, the backup an upgrade makes, holds in the host directory DIR (or "
+     "the ZIP file DIR), and exit",
+     [](Options& o, const std::string& v) {
+         o.action = Options::Action::ListBackup;
+         o.backup = v;
+     }},
     {"--help", "-h", nullptr, "this text, on standard output",
      [](Options& o, const std::string&) { o.action = Options::Action::Help; }},
     {"--version", nullptr, nullptr, "the version, on standard output",

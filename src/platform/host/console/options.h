@@ -12,7 +12,7 @@
 namespace host {
 
 struct Options {
-    enum class Action { Run, Help, Version };
+    enum class Action { Run, Help, Version, ListBackup };
     Action action = Action::Run;
     std::vector<std::pair<char, std::string>> drives;
     std::string start = "C:\\";
@@ -37,6 +37,7 @@ struct Options {
     // A release image named as a plain argument: the running program, its
     // directory the start directory (and drive C: without --drive).
     std::string image;
+    std::string backup; // --list-backup: a directory or an archive
 };
 
 // A usage error: the message, for "tw-150: MESSAGE" on standard error.
