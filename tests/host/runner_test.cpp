@@ -258,6 +258,10 @@ std::string TroffText(const std::string& line) {
         text += (i > 0 && macro == ".B" ? " " : "") + words[i];
     std::string plain;
     for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f') {
+            i += 2; // a font change
+            continue;
+        }
         if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == 'e')) {
             plain += text[++i] == '-' ? '-' : '\\';
             continue;

@@ -17,6 +17,7 @@
 
 #include "platform/entry.h"
 #include "platform/host/console/backup.h"
+#include "platform/host/console/demo.h"
 #include "platform/host/console/dump.h"
 #include "platform/host/console/keyscript.h"
 #include "platform/host/console/options.h"
@@ -541,6 +542,22 @@ int Report(Session& s, int code) {
     return code;
 }
 
+// --demo: the demo release copied into the user's directory, which becomes
+// drive C:, the installer starting in C:\DL.
+void SetUpDemo(Options& o) {
+    std::string release = host::DemoRelease(), error;
+    if (release.empty())
+        throw UsageError{"--demo: no demo release is installed beside tw-150 (share/tw150/demo)"};
+    std::string dir = o.demoDir.empty() ? host::DefaultDemoDirectory() : o.demoDir;
+    if (!host::LayOutDemo(release, dir, &error)) throw UsageError{error};
+    o.drives = {{'C', dir}};
+    o.start = "C:\\DL";
+    std::fprintf(stderr,
+                 "tw-150: the demo release is in %s/DL, drive C: is %s; the installer starts "
+                 "in C:\\DL\n",
+                 dir.c_str(), dir.c_str());
+}
+
 // Options, set-up, the run, the report.
 int Run(int argc, char** argv) {
     Session s;
@@ -560,6 +577,7 @@ int Run(int argc, char** argv) {
             std::fputs(listing.c_str(), stdout);
             return 0;
         }
+        if (s.o.demo) SetUpDemo(s.o);
         SetUp(s);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tw-150: %s\n", e.message.c_str());

@@ -163,7 +163,8 @@ void DosTimeLimit(Options& o, const std::string& v) {
 struct Option {
     const char* name;
     const char* alias; // a second name, or nullptr
-    const char* arg;   // the value's name; nullptr for an option without one
+    const char* arg;   // the value's name; nullptr for an option without one, "[NAME]"
+                       // for one whose value may be left out
     const char* help;  // wrapped to the width of the screen by --help
     void (*take)(Options& o, const std::string& value);
 };
@@ -239,6 +240,13 @@ const Option Table[] = {
      [](Options& o, const std::string&) { o.dosboxGiven = true; o.dosbox.clear(); }},
     {"--dos-time-limit", nullptr, "SECONDS",
      "stop a DOS program still running after SECONDS (default 60)", DosTimeLimit},
+    {"--demo", nullptr, "[DIR]",
+     "copy the demo release into DIR/DL (default ~/tw-demo) and run it there: C: is DIR, the "
+     "directory page offers C:\\TW",
+     [](Options& o, const std::string& v) {
+         o.demo = true;
+         o.demoDir = v;
+     }},
     {"--list-backup", nullptr, "DIR",
      "list what OLD-CFG.ZIP, the backup an upgrade makes, holds in the host directory DIR (or "
      "the ZIP file DIR), and exit",
@@ -292,6 +300,9 @@ const Option* Named(const std::string& arg) {
 
 // The checks that concern several options.
 void CheckTogether(Options& o) {
+    if (o.demo && (!o.drives.empty() || o.startGiven || o.programGiven || !o.image.empty()))
+        throw UsageError{"--demo lays out drive C: and the release itself: give it without "
+                         "--drive, --start, --program and a release image"};
     if (!o.image.empty() && (o.startGiven || o.programGiven))
         throw UsageError{"the release image " + o.image +
                          " is the running program and its "
@@ -332,10 +343,13 @@ Options ParseOptions(int argc, char** argv) {
         }
         std::string name = option->name, value;
         size_t eq = arg.find('=');
+        bool optional = option->arg && option->arg[0] == '[';
         if (!option->arg) {
             if (eq != std::string::npos) throw UsageError{name + " takes no value"};
         } else if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
+        } else if (optional) {
+            if (i + 1 < argc && argv[i + 1][0] != '-') value = argv[++i];
         } else if (i + 1 < argc && !Named(argv[i + 1]) && std::string(argv[i + 1]) != "--") {
             value = argv[++i];
         } else if (i + 1 < argc) {

@@ -38,6 +38,8 @@ struct Options {
     // directory the start directory (and drive C: without --drive).
     std::string image;
     std::string backup; // --list-backup: a directory or an archive
+    bool demo = false;  // --demo: the demo release, copied into demoDir
+    std::string demoDir;
 };
 
 // A usage error: the message, for "tw-150: MESSAGE" on standard error.
