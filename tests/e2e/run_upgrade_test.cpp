@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
 #include "support/release.h"
 

@@ -388,7 +388,7 @@ int RunInstaller(Session& s) {
         InstallerMain();
     } catch (const host::MachineExit& e) {
         code = e.code;
-    } catch (const host::DosChildError& e) {
+    } catch (const host::MachineError& e) {
         s.childError = e.what();
         code = MachineError;
     } catch (const host::KeysExhausted&) {
