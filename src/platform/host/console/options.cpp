@@ -280,11 +280,13 @@ const char UsageEnd[] =
     "An option's value follows as the next argument, or behind \"=\" (the form for\n"
     "a value that is an option's name). Output files are checked before the run.\n"
     "\n"
-    "Exit code: the program's DOS exit code (0, or 200 when the installer stopped:\n"
-    "a headless run then names the reason on standard error); 2 for a machine or\n"
-    "usage error (a bad option, a file that cannot be read or written, a terminal\n"
-    "left while too small); 3 when the key script is used up while the program\n"
-    "waits for a key, or an unattended run meets a question no option answers.\n";
+    "Exit code: the program's DOS exit code (0 after a completed or a cancelled\n"
+    "run, 200 when the installer stopped); 2 for a machine or usage error (a bad\n"
+    "option, a file that cannot be read or written, a terminal left while too\n"
+    "small); 3 when the key script is used up while the program waits for a key,\n"
+    "or an unattended run meets a question no option answers. A headless run ends\n"
+    "with one line on standard error that says how it ended, with the exit code,\n"
+    "the installation directory and the files written.\n";
 
 const Option* Find(const std::string& name) {
     for (const Option& option : Table)
