@@ -61,6 +61,7 @@ struct Session {
     // Said once the terminal is back (before, it would vanish with the
     // terminal's screen): a DOS child's failure, what ended a wait for a key.
     std::string childError, endNote;
+    bool logStopped = false; // where a line of the log could not be written
 
     ~Session() {
         if (console) std::fclose(console);
@@ -115,6 +116,9 @@ int RunInstaller(Session& s) {
     } catch (const host::MachineError& e) {
         s.childError = e.what();
         code = MachineError;
+    } catch (const host::LogWriteFailure&) {
+        code = MachineError; // said with the log's other failures
+        s.logStopped = true;
     } catch (const host::KeysExhausted&) {
         code = KeysUsedUp;
         if (s.o.unattended) {
@@ -205,6 +209,11 @@ int Report(Session& s, int code) {
     bool tooSmall = s.terminal.LeftTooSmall();
     s.terminal.Stop();
     std::string sandboxNotice = host::TakeDosSandboxNotice();
+    if (host::TakeNoRecordNote())
+        std::fprintf(stderr,
+                     "tw-150: warning: the release image %s carries no verification record: "
+                     "its files are not checked\n",
+                     s.program.c_str());
     if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
     if (!s.childError.empty()) std::fprintf(stderr, "tw-150: %s\n", s.childError.c_str());
     if (!s.endNote.empty()) std::fprintf(stderr, "tw-150: %s\n", s.endNote.c_str());
@@ -226,7 +235,12 @@ int Report(Session& s, int code) {
                      o.pictureWhen.c_str());
     if (!watch.Error().empty()) std::fprintf(stderr, "tw-150: %s\n", watch.Error().c_str());
     if (!o.pictureWhen.empty() && (!watch.Taken() || !watch.Error().empty())) ok = false;
-    if (s.log && (!Closed(&s.log) || host::LogWriteFailed())) {
+    if (host::LogWriteFailed()) {
+        std::fprintf(stderr, "tw-150: --log: cannot write %s: %s%s\n", o.logFile.c_str(),
+                     host::LogWriteReason().c_str(), s.logStopped ? "; the run stopped there" : "");
+        ok = false;
+    }
+    if (s.log && !Closed(&s.log) && !host::LogWriteFailed()) {
         std::fprintf(stderr, "tw-150: --log: cannot write %s\n", o.logFile.c_str());
         ok = false;
     }
