@@ -41,7 +41,13 @@ class UnattendedRun : public DriveTest {
 TEST_F(UnattendedRun, InstallsWhereTheOptionSaysAsItsKeyScriptDoes) {
     TwRun run = Run({"--agree", "--install-dir", "c:\\tw"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(SummaryLine(run).rfind("tw-150: installed afresh (exit code 0); installation "
+                                     "directory C:\\TW = " +
+                                         C() + "/TW; ",
+                                     0),
+              0u)
+        << run.err;
+    EXPECT_EQ(BeforeSummary(run), "");
     ExpectInstalledIn("TW");
     EXPECT_FALSE(fs::exists(C() + "/EARLIER"));
     EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
@@ -119,7 +125,7 @@ TEST_F(UnattendedRun, TheIntegrityTestRunsWhereTheArchiveIsUnlessSkipped) {
         TwRun run = Run(args);
         SCOPED_TRACE(testing::PrintToString(c.options));
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(BeforeSummary(run), c.err);
         if (c.exitCode == 0) {
             ExpectInstalledIn("TW");
         } else {
@@ -148,7 +154,12 @@ TEST_F(UnattendedRun, AQuestionNoOptionAnswersEndsWithThree) {
     for (const Case& c : cases) {
         TwRun run = Run(c.args);
         EXPECT_EQ(run.exitCode, 3) << c.err;
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(BeforeSummary(run), c.err);
+        EXPECT_EQ(SummaryLine(run).rfind("tw-150: not finished: the installer asked what no "
+                                         "option answers (exit code 3); ",
+                                         0),
+                  0u)
+            << run.err;
         EXPECT_EQ(run.screen.Text(0, 0, 17), "INSTALLATION: F10");
         EXPECT_FALSE(fs::exists(C() + "/TW.EXE"));
     }
