@@ -239,7 +239,13 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
                                      "-drive",
                                      "file=" + (dir / "a.img").string() + ",format=raw,if=floppy"};
     std::vector<std::string> images;
-    for (const FreedosDisk& d : o.disks) images.push_back(d.image);
+    for (const FreedosDisk& d : o.disks) {
+        if (d.letter == 'B')
+            args.insert(args.end(), {"-drive", "file=" + d.image + ",format=raw,if=floppy,index=1" +
+                                                   (d.readOnly ? ",readonly=on" : "")});
+        else
+            images.push_back(d.image);
+    }
     images.insert(images.begin() + (images.empty() ? 0 : 1), (dir / "d.img").string());
     for (size_t i = 0; i < images.size(); ++i)
         args.insert(args.end(), {"-drive", "file=" + images[i] +

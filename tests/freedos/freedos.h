@@ -18,8 +18,9 @@
 namespace fdtest {
 
 struct FreedosDisk {
-    char letter;       // 'C', 'E', ...: in order, each the next hard disk
-    std::string image; // a disk made with MakeDisk
+    char letter;           // 'C', 'E', ...: in order, each the next hard disk; 'B': the floppy
+    std::string image;     // a disk made with MakeDisk
+    bool readOnly = false; // write-protected (a floppy's tab, QEMU's readonly=on)
 };
 
 struct FreedosOptions {

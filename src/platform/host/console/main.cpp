@@ -44,6 +44,10 @@ const char Usage[] =
     "  --cluster C=BYTES   drive C has clusters of BYTES (512 to 65536, a multiple\n"
     "                      of 512): files take whole clusters of its room (default:\n"
     "                      bytes)\n"
+    "  --read-only C       write-protect drive C (as a floppy's tab: writes fail)\n"
+    "  --root-entries C=N  drive C's root directory holds N entries (FAT12/16)\n"
+    "  --memory BYTES      conventional memory free when the program is loaded\n"
+    "                      (default 600000; its children get what it leaves)\n"
     "  --keys SCRIPT       run headless with scripted keys (without: in the terminal)\n"
     "  --keys-file FILE    the same, the script read from a file or pipe (line ends\n"
     "                      ignored; at most 1 MB)\n"
@@ -104,6 +108,9 @@ struct Options {
     bool mono = false;
     std::vector<std::pair<char, uint64_t>> free;
     std::vector<std::pair<char, uint32_t>> cluster;
+    std::vector<char> readOnly;
+    std::vector<std::pair<char, uint32_t>> rootEntries;
+    uint32_t memory = 0; // 0: the machine's default
     bool dosboxGiven = false;
     std::string dosbox;
     int dosTimeLimit = 0; // 0: the machine's default
@@ -274,7 +281,8 @@ const char* const Valued[] = {"--drive",        "--start",   "--program",   "--e
                               "--free",         "--keys",    "--keys-file", "--ahead",
                               "--screen",       "--cells",   "--attrs",     "--picture",
                               "--picture-when", "--console", "--dosbox",    "--dos-time-limit",
-                              "--install-dir",  "--cluster", "--log"};
+                              "--install-dir",  "--cluster", "--log",       "--read-only",
+                              "--root-entries", "--memory"};
 const char* const Flags[] = {"--mono", "--no-dosbox", "--agree",   "--no-test", "--install-anyway",
                              "--help", "-h",          "--version", "--"};
 
@@ -388,6 +396,25 @@ Options ParseOptions(int argc, char** argv) {
                                  "not \"" +
                                  value + "\""};
             o.cluster.emplace_back(d, n);
+        } else if (name == "--read-only") {
+            if (value.size() != 1 || host::UpperAscii(value[0]) < 'A' ||
+                host::UpperAscii(value[0]) > 'Z')
+                throw UsageError{"--read-only wants a drive letter, not \"" + value + "\""};
+            o.readOnly.push_back(host::UpperAscii(value[0]));
+        } else if (name == "--root-entries") {
+            auto [d, count] = DriveAssignment(name, value);
+            char* end = nullptr;
+            long n = std::strtol(count.c_str(), &end, 10);
+            if (count.empty() || *end || count[0] < '0' || count[0] > '9' || n < 1 || n > 65535)
+                throw UsageError{"--root-entries wants LETTER=ENTRIES (1 to 65535), not \"" +
+                                 value + "\""};
+            o.rootEntries.emplace_back(d, static_cast<uint32_t>(n));
+        } else if (name == "--memory") {
+            char* end = nullptr;
+            long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || value[0] < '0' || value[0] > '9' || n < 1 || n > 655360)
+                throw UsageError{"--memory wants bytes from 1 to 655360, not \"" + value + "\""};
+            o.memory = static_cast<uint32_t>(n);
         } else if (name == "--log") {
             if (value.empty()) throw UsageError{"--log needs a file"};
             o.logFile = value;
@@ -460,6 +487,9 @@ std::string SetUpMachine(const Options& o) {
     if (!host::SetStart(o.start, &error)) throw UsageError{"--start " + o.start + ": " + error};
     for (const auto& [letter, bytes] : o.free) host::SetFreeLimit(letter, bytes);
     for (const auto& [letter, bytes] : o.cluster) host::SetClusterSize(letter, bytes);
+    for (char letter : o.readOnly) host::SetDriveWriteProtected(letter);
+    for (const auto& [letter, n] : o.rootEntries) host::SetRootEntries(letter, n);
+    if (o.memory) host::SetConventionalMemory(o.memory);
     if (o.dosboxGiven) host::SetDosEngine(o.dosbox);
     if (o.dosTimeLimit) host::SetDosTimeLimit(o.dosTimeLimit);
     std::string start = host::CurrentDosDirectory();

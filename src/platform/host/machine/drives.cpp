@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -140,6 +141,7 @@ bool MapDrive(char letter, const std::string& hostDir, std::string* error) {
     drives[d].hostRoot = real;
     drives[d].make = nullptr;
     drives[d].cwd.clear();
+    drives[d].writeProtected = access(real, W_OK) != 0;
     return true;
 }
 
@@ -159,6 +161,26 @@ bool DriveMapped(char letter) {
 void SetDriveReadOnly(char letter, bool readOnly) {
     int d = DriveIndex(letter);
     if (d >= 0) drives[d].readOnly = readOnly;
+}
+
+void SetDriveWriteProtected(char letter) {
+    int d = DriveIndex(letter);
+    if (d >= 0) drives[d].writeProtected = true;
+}
+
+void SetRootEntries(char letter, uint32_t entries) {
+    int d = DriveIndex(letter);
+    if (d >= 0) drives[d].rootEntries = entries;
+}
+
+int16_t fs::ChangeRefused(int drive) {
+    const Drive& d = DriveAt(drive);
+    return d.readOnly ? -DosErrAccessDenied : d.writeProtected ? -DosErrFail : 0;
+}
+
+bool fs::RootFull(int drive) {
+    const Drive& d = DriveAt(drive);
+    return d.rootEntries && ListDir(drive, HostRoot(drive)).size() >= d.rootEntries;
 }
 
 bool SetStart(const std::string& dosPath, std::string* error) {
@@ -305,12 +327,16 @@ static int16_t MakeDir(const char* name) {
     if (r.wild || DirTextLength(r.parts) > MaxDirText) return -DosErrPathNotFound;
     if (r.exists || DriveAt(r.drive).readOnly || (!r.IsRoot() && IsDeviceName(r.parts.back())))
         return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(r.drive)) return e;
+    if (r.parts.size() == 1 && RootFull(r.drive)) return -DosErrAccessDenied;
     // On a disk of clusters a directory takes one; a full disk makes none.
     uint32_t cluster = DriveAt(r.drive).cluster;
     if (cluster > 1 && RoomLeft(r.drive) < cluster) return -DosErrAccessDenied;
     std::string path = r.hostDir + "/" + DosNameText(r.parts.back());
     if (mkdir(path.c_str(), 0777) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? -DosErrPathNotFound : -DosErrAccessDenied;
+        return errno == ENOENT || errno == ENOTDIR                   ? -DosErrPathNotFound
+               : errno == EACCES || errno == EPERM || errno == EROFS ? -DosErrFail
+                                                                     : -DosErrAccessDenied;
     NoteHostEntry(path, true);
     if (cluster > 1) Grow(r.drive, cluster);
     return 0;
@@ -338,12 +364,13 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     if (drives[d].limited) room = RoomLeft(d);
     uint32_t cluster = drives[d].cluster;
     if (cluster > 1) {
-        // Clusters of the size the drive was given, at most 65,535 of them.
-        DosFreeSpace fs{static_cast<uint16_t>(cluster >= 512 ? cluster / 512 : 1), 0,
-                        static_cast<uint16_t>(cluster >= 512 ? 512 : cluster), 0};
+        // Clusters of the size the drive was given, counted in 32 bits as
+        // FAT32's free-space query (7303h) tells them.
+        DosFreeSpace fs{static_cast<uint16_t>(cluster >= 512 ? cluster / 512 : 1),
+                        static_cast<uint16_t>(cluster >= 512 ? 512 : cluster), 0, 0};
         uint64_t free = room / cluster, all = total / cluster;
-        fs.freeClusters = free > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(free);
-        fs.totalClusters = all > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(all);
+        fs.freeClusters = free > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(free);
+        fs.totalClusters = all > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(all);
         if (fs.totalClusters < fs.freeClusters) fs.totalClusters = fs.freeClusters;
         *out = fs;
         return;
@@ -351,7 +378,7 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     // 64 sectors of 512 bytes in each of 65,535 clusters: the most DOS tells.
     constexpr uint32_t Most = 64u * 512u * 0xFFFFu;
     uint32_t bytes = room > Most ? Most : static_cast<uint32_t>(room);
-    DosFreeSpace fs{1, 0, 512, 0};
+    DosFreeSpace fs{1, 512, 0, 0};
     while (!Factor(bytes, fs)) --bytes; // the nearest figure below that DOS can tell
     uint64_t unit = static_cast<uint64_t>(fs.sectorsPerCluster) * fs.bytesPerSector;
     uint64_t clusters = total / unit;

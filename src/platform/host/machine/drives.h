@@ -21,7 +21,9 @@ struct DosName {
 
 struct Drive {
     bool mapped = false;
-    bool readOnly = false;
+    bool readOnly = false;           // refuses every change (Z:): access denied
+    bool writeProtected = false;     // a write-protected disk: changes fail as DOS fails them
+    uint32_t rootEntries = 0;        // entries the root directory holds (0: no limit)
     std::string hostRoot;            // canonical host directory ("" until made, see make)
     std::string (*make)() = nullptr; // makes the host directory on first use
     std::vector<DosName> cwd;        // current directory from the root
@@ -40,6 +42,14 @@ Drive& DriveAt(int index);
 const std::string& HostRoot(int index);
 int CurrentDriveIndex();
 void SetCurrentDriveIndex(int index);
+
+// 0 when a file, directory or attribute of the drive may be changed; else
+// the error of the call: access denied for a read-only drive, and for a
+// write-protected disk what DOS's critical-error path gives once the
+// handler answers Fail (DosErrFail).
+int16_t ChangeRefused(int drive);
+// Whether the root directory of the drive has no entry left for a new name.
+bool RootFull(int drive);
 
 // ---- names (names.cpp) -----------------------------------------------------
 

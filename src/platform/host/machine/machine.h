@@ -32,6 +32,17 @@ void MapDriveOnFirstUse(char letter, std::string (*make)());
 bool DriveMapped(char letter);
 // Makes a drive read-only for DOS (Z:, the machine's own drive).
 void SetDriveReadOnly(char letter, bool readOnly);
+// Write-protects a drive, as a floppy's tab does: what would write the disk
+// (create, write, delete, rename, make directory, attributes, dates) fails
+// with DosErrFail, what DOS returns once its critical-error handler answers
+// Fail; reads go on. A host directory that this process cannot write is
+// mapped write-protected in the same way.
+void SetDriveWriteProtected(char letter);
+// Gives a drive's root directory room for entries names (as FAT12 and FAT16
+// have: 512 on a hard disk, 224 on a 1.44 MB floppy): a file or directory
+// made there, or moved there, is refused with access denied once that many
+// are there. Without it the root holds any number.
+void SetRootEntries(char letter, uint32_t entries);
 // Sets the current drive and its current directory from "C:\DL" or "C:\".
 bool SetStart(const std::string& dosPath, std::string* error);
 // Room that drive letter has for this run, as on a disk with that many
