@@ -166,6 +166,7 @@ FatVolume ReadVolume(const std::string& image) {
     };
     auto f16 = [&](size_t at) { return f8(at) | f8(at + 1) << 8; };
     v.bytesPerCluster = perCluster * 512;
+    v.rootEntries = rootEntries;
     v.totalClusters = (total - reserved - fats * fatSectors - rootBytes / 512) / perCluster;
     const bool fat12 = !fat32 && v.totalClusters < 4085;
     auto next = [&](uint32_t c) -> uint32_t {

@@ -59,6 +59,7 @@ struct FatVolume {
     uint32_t bytesPerCluster = 0;
     uint32_t totalClusters = 0;
     uint32_t freeClusters = 0;
+    uint32_t rootEntries = 0; // FAT12/16: the root directory's entries (0 on FAT32)
     // Every file and directory below the root, by path ("TW/TW.EXE").
     std::map<std::string, FatEntry> entries;
 };

@@ -92,9 +92,9 @@ std::string MakeFloppy(const fs::path& dir, const FreedosOptions& o) {
         (dir / "CONFIG.SYS").string(),
         "FILES=20\r\nBUFFERS=20\r\nLASTDRIVE=Z\r\nSHELL=A:\\COMMAND.COM /E:1024 /P\r\n");
     twtest::WriteFile((dir / "AUTOEXEC.BAT").string(),
-                      "@ECHO OFF\r\nSET PATH=D:\\BIN;A:\\\r\n" + start + "\r\nCD " + cd +
-                          "\r\nCLS\r\nD:\\FDRUN.COM " + o.program +
-                          (o.tail.empty() ? "" : " " + o.tail) + "\r\n");
+                      "@ECHO OFF\r\nSET PATH=D:\\BIN;A:\\\r\n" + start + "\r\nCD " + cd + "\r\n" +
+                          (o.before.empty() ? "" : o.before + "\r\n") + "CLS\r\nD:\\FDRUN.COM " +
+                          o.program + (o.tail.empty() ? "" : " " + o.tail) + "\r\n");
     std::string err = Mtools("mdel", a.string(),
                              "::/KERNEL.SYS ::/COMMAND.COM ::/CONFIG.SYS ::/AUTOEXEC.BAT", false);
     for (const char* f : {"KERNEL.SYS", "CONFIG.SYS", "AUTOEXEC.BAT"})
