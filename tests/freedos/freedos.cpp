@@ -210,9 +210,13 @@ std::string PmemsaveJson(uint32_t address, uint32_t size, const fs::path& file) 
 
 enum class Boot { Ended, Hung, Failed };
 
-// One boot: power on, type the keys, wait for the end.
+// One boot: power on, type the keys, wait for the end. A key of the script
+// is typed when the program waits for one; the keys typed ahead behind it
+// follow while it works, one every AheadGap.
+constexpr auto AheadGap = std::chrono::milliseconds(150);
+
 Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<std::string>& typed,
-              FreedosResult& r) {
+              const std::vector<bool>& ahead, FreedosResult& r) {
     ++boots;
     const fs::path sock = dir / "qmp.sock", bdaFile = dir / "bda.bin",
                    screenFile = dir / "screen.bin";
@@ -271,7 +275,18 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
     bool marked = false;
     int status = -1;
     Boot outcome = Boot::Failed;
+    auto send = [&](const std::string& key) {
+        qmp.Command("{\"execute\":\"human-monitor-command\",\"arguments\":"
+                    "{\"command-line\":\"sendkey " +
+                        key + " 40\"}}",
+                    deadline);
+    };
+    auto aheadDue = Clock::now();
     for (;;) {
+        if (next < typed.size() && ahead[next] && next > 0 && Clock::now() >= aheadDue) {
+            send(typed[next++]);
+            aheadDue = Clock::now() + AheadGap;
+        }
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
             outcome = Boot::Ended;
@@ -303,10 +318,8 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
                     r.keysExhausted = true;
                     break;
                 }
-                std::string cmd = "{\"execute\":\"human-monitor-command\",\"arguments\":"
-                                  "{\"command-line\":\"sendkey " +
-                                  typed[next++] + " 40\"}}";
-                qmp.Command(cmd, deadline);
+                send(typed[next++]);
+                aheadDue = Clock::now() + AheadGap;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -351,7 +364,7 @@ std::string QemuKey(uint16_t word) {
         {0x1C0D, "ret"},    {0x011B, "esc"},    {0x0E08, "backspace"}, {0x0F09, "tab"},
         {0x4700, "home"},   {0x4800, "up"},     {0x4900, "pgup"},      {0x4B00, "left"},
         {0x4D00, "right"},  {0x4F00, "end"},    {0x5000, "down"},      {0x5100, "pgdn"},
-        {0x5200, "insert"}, {0x5300, "delete"},
+        {0x5200, "insert"}, {0x5300, "delete"},    {0x0000, "ctrl-pause"},
     };
     for (const auto& k : named)
         if (k.word == word) return k.name;
@@ -383,9 +396,11 @@ FreedosResult RunOnFreedos(const FreedosOptions& o) {
     std::vector<host::ScriptKey> keys;
     if (!host::ParseKeyScript(o.keys, &keys, &r.error)) return r;
     std::vector<std::string> typed;
+    std::vector<bool> ahead;
     for (const host::ScriptKey& k : keys) {
         typed.push_back(QemuKey(k.word));
-        if (typed.back().empty() || k.ahead) {
+        ahead.push_back(k.ahead);
+        if (typed.back().empty()) {
             r.error = "a key that cannot be typed into QEMU: " + host::KeyNotation(k.word);
             return r;
         }
@@ -410,7 +425,7 @@ FreedosResult RunOnFreedos(const FreedosOptions& o) {
     Boot outcome = Boot::Failed;
     for (int attempt = 0; r.error.empty(); ++attempt) {
         FreedosResult one;
-        outcome = BootOnce(o, dir, typed, one);
+        outcome = BootOnce(o, dir, typed, ahead, one);
         if (outcome != Boot::Hung) {
             one.retries = r.retries;
             r = one;

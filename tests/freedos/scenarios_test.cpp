@@ -898,4 +898,36 @@ TEST_F(FreedosScenario, AnUpgradeWhoseExportCannotStartStopsBeforeTheCleanUp) {
     }
 }
 
+// Ctrl+C and Ctrl+Break typed while the release files are written, with
+// BREAK ON (FreeDOS's default): the installer ignores both, and the run goes
+// on to a complete installation. Ctrl+C stays in the keyboard ring as a key;
+// Ctrl+Break, which the BIOS takes as emptying the ring and leaving a 0000h
+// word in it, leaves that word ahead of the start command.
+TEST_F(FreedosScenario, CtrlCAndCtrlBreakDuringTheExtraction) {
+    // A release of 3 MB, so that the extraction takes a while.
+    BuildRelease(top / "big", top / "TW-150.EXE", 3 << 20);
+    Seed("DL/TW-150.EXE", twtest::ReadFile((top / "TW-150.EXE").string()));
+    dosBefore = "BREAK ON";
+    struct Case {
+        const char* what;
+        const char* keys;
+        const char* ring;
+    } cases[] = {
+        {"Ctrl+C", "{Ctrl+C}{Ctrl+C}{Ctrl+C}", "{T:00}{W:00}{Enter:00}"},
+        {"Ctrl+Break", "{Break}{Break}{Break}", "{T:00}{W:00}{Enter:00}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hc);
+        Outcome out =
+            Run(std::string("xAGREE{Enter}{Esc}C:\\TW{F10}{Ahead}") + c.keys + "{/Ahead}");
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 0);
+        EXPECT_EQ(host::KeysNotation(out.dos.ring), c.ring);
+        ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+        EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data.size(), size_t(3 << 20));
+        EXPECT_TRUE(Entry(out.volume, "TW/TW01.150")->data == Pattern(3 << 20, 3));
+    }
+}
+
 } // namespace

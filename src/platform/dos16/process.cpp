@@ -2,6 +2,7 @@
 // from the PSP, the far buffer behind the program, EXEC and exit.
 #include "platform/dos.h"
 #include "platform/dos16/dos16.h"
+#include "platform/kit.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ int16_t Int21Exec(const char* program, const PString& tail) {
         ExecBlock{0, uint16_t(reinterpret_cast<uintptr_t>(execTail)), seg, 0x5C, seg, 0x6C, seg};
     // A child may leave any register changed, the stack's included: SS:ESP
     // are kept in the code segment, the segment registers are rebuilt.
+    DropBreakKeys();
     DosGuard(false); // the child meets DOS as the user set it up
     uint16_t ax;
     uint32_t bx = reinterpret_cast<uintptr_t>(&execBlock);
@@ -226,6 +228,7 @@ int16_t Int21Exec(const char* program, const PString& tail) {
 }
 
 void Int21Exit(uint8_t code) {
+    DropBreakKeys();
     DosGuard(false);
     asm volatile(DOS16_LOAD_AX "int $0x21" : : DOS16_AX(0x4C00 | code));
     __builtin_unreachable();

@@ -149,6 +149,10 @@ bool CursorHidden(); // the shape starts below the last scan line of a cell
 int BeepCount();     // BIOS beeps (BEL through the console) since ResetBios
 // The keyboard ring: words of scan code (high) and character (low).
 bool RingPush(uint16_t word); // false when the ring is full (15 keys)
+// A key typed on the keyboard, as the BIOS takes it: into the ring, except
+// Ctrl+Break (word 0000h), which empties the ring, leaves 0000h in it and
+// sets the break flag at 0040:0071h.
+bool TypeBiosKey(uint16_t word);
 bool RingPop(uint16_t* word);
 std::vector<uint16_t> RingContents();
 

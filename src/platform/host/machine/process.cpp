@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
+#include "platform/kit.h"
 
 namespace host {
 namespace {
@@ -107,6 +108,7 @@ bool DosProgramPath(PString& out) {
 
 void Int21Exit(uint8_t code) {
     host::NoteBusy();
+    DropBreakKeys(); // as the DOS build does before DOS's own break handling is back
     throw host::MachineExit{code};
 }
 
