@@ -39,6 +39,7 @@ void BackupConfiguration(const char* archiveName, const char* patterns) {
 }
 
 void ProgressScreen() {
+    ExportNotStarted = nullptr;
     PageFrame("SOFTWARE INSTALLATION");
     StatusLine("\1INSTALLATION: \1Please wait!");
     if (HeaderByte(0) != '0') {

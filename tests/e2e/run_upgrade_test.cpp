@@ -131,6 +131,43 @@ TEST_F(UpgradeRun, ExportsBacksUpCleansUpAndSaysHowToStart) {
     ExpectCompletionLine(run.screen);
 }
 
+// The command interpreter cannot be started: too little memory left beside
+// the installer, COMSPEC naming no program or no file. The progress page is
+// drawn whole, the reason stands at the cursor, and the upgrade stops with
+// exit code 200 before anything old is deleted.
+TEST_F(UpgradeRun, AnExportThatCannotStartStopsBeforeTheCleanUp) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"--memory", "120000"}, "not enough memory"},
+        {{"--env", "COMSPEC="}, "COMSPEC names no program"},
+        {{"--env", "COMSPEC=C:\\NONE.COM"}, "command interpreter not found"},
+        {{"--env", "COMSPEC=C:\\TW\\MAIN.DSI"}, "command interpreter cannot be run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OldProgram();
+        Old("TWMAILER.EXE");
+        Old("TW01.140");
+        Old("MAIN.DSI", "dial script");
+        fs::remove(log);
+        std::vector<std::string> args = {"--start", "C:\\DL", "--keys", IntoTw};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        TwRun run = Tw150(args);
+        EXPECT_EQ(run.exitCode, 200) << run.err;
+        std::string line = std::string("Unable to start the configuration export: ") + c.reason;
+        EXPECT_EQ(run.screen.Text(0, 0, int(line.size())), line);
+        EXPECT_EQ(run.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
+        EXPECT_EQ(run.screen.Text(12, 11, 21), "INSTALLATION PROGRESS");
+        EXPECT_NE(run.err.find(line), std::string::npos);
+        for (const char* old : {"TW.EXE", "TWMAILER.EXE", "TW01.140", "MAIN.DSI"})
+            EXPECT_TRUE(fs::exists(C() + "/TW/" + old)) << old;
+        EXPECT_FALSE(fs::exists(C() + "/TW/TW01.150"));
+        EXPECT_FALSE(fs::exists(log)) << "no program ran";
+    }
+}
+
 TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {
     OldProgram();
     Old("MAIN.DSI", "dial script");

@@ -736,6 +736,24 @@ TEST_F(FreedosScenario, AWriteProtectedTargetFloppyGivesTheErrorRow) {
     EXPECT_EQ(Entry(out.floppy, "TW"), nullptr);
 }
 
+// A write-protected floppy that the page takes for writable: its directory
+// holds a file of the test file's name, which opens for writing (DOS writes
+// nothing for that), so the write protection is met only by the release
+// files. Each create is failed, named in an error line, and the installation
+// ends with exit code 200; nothing on the floppy changes.
+TEST_F(FreedosScenario, AFloppyWriteProtectedPastThePageEndsWithTheErrorLines) {
+    Release();
+    floppy = floppyReadOnly = true;
+    SeedFloppy("TW/TE$T.$$$", "");
+    Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 19, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
+    EXPECT_EQ(Entry(out.floppy, "TW/TW.EXE"), nullptr);
+    EXPECT_NE(Entry(out.floppy, "TW/TE$T.$$$"), nullptr);
+}
+
 // The installer on a write-protected floppy installs onto the hard disk:
 // its own file is opened for reading only, and TARNWICK.INS, which cannot be
 // saved there, is passed over without a word.
