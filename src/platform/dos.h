@@ -95,6 +95,15 @@ int16_t Int21Exec(const char* program, const PString& tail);
 
 [[noreturn]] void Int21Exit(uint8_t code); // 4Ch
 
+// The critical error (INT 24h) that a call met since the last look and that
+// the installer's handler failed: its DOS code, or -1 for none. Looking
+// forgets it. (Before DOS 3.1, which has no Fail answer, DOS's own handler
+// asks the user and nothing is recorded.)
+// A drive without a disk is "not ready" to MS-DOS, a "general failure" to
+// FreeDOS.
+enum : int16_t { DosCritWriteProtected = 0, DosCritNotReady = 2, DosCritGeneralFailure = 12 };
+int16_t DosTakeCriticalError();
+
 // The process: the command tail from the PSP, an environment variable (false,
 // and out empty, when missing) and the full path of the running program
 // (false before DOS 3).

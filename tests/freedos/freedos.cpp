@@ -244,7 +244,9 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
                                      "file=" + (dir / "a.img").string() + ",format=raw,if=floppy"};
     std::vector<std::string> images;
     for (const FreedosDisk& d : o.disks) {
-        if (d.letter == 'B')
+        if (d.letter == 'B' && d.image.empty()) // a drive with no diskette in it
+            args.insert(args.end(), {"-device", "floppy,unit=1,drive-type=144"});
+        else if (d.letter == 'B')
             args.insert(args.end(), {"-drive", "file=" + d.image + ",format=raw,if=floppy,index=1" +
                                                    (d.readOnly ? ",readonly=on" : "")});
         else
@@ -361,10 +363,10 @@ std::string QemuKey(uint16_t word) {
         uint16_t word;
         const char* name;
     } named[] = {
-        {0x1C0D, "ret"},    {0x011B, "esc"},    {0x0E08, "backspace"}, {0x0F09, "tab"},
-        {0x4700, "home"},   {0x4800, "up"},     {0x4900, "pgup"},      {0x4B00, "left"},
-        {0x4D00, "right"},  {0x4F00, "end"},    {0x5000, "down"},      {0x5100, "pgdn"},
-        {0x5200, "insert"}, {0x5300, "delete"},    {0x0000, "ctrl-pause"},
+        {0x1C0D, "ret"},    {0x011B, "esc"},    {0x0E08, "backspace"},  {0x0F09, "tab"},
+        {0x4700, "home"},   {0x4800, "up"},     {0x4900, "pgup"},       {0x4B00, "left"},
+        {0x4D00, "right"},  {0x4F00, "end"},    {0x5000, "down"},       {0x5100, "pgdn"},
+        {0x5200, "insert"}, {0x5300, "delete"}, {0x0000, "ctrl-pause"},
     };
     for (const auto& k : named)
         if (k.word == word) return k.name;

@@ -250,9 +250,9 @@ class FreedosScenario : public ::testing::Test {
         clusterBytes = before.bytesPerCluster;
         EXPECT_TRUE(
             Shell("cp -a " + twtest::Quote(seed.string()) + " " + twtest::Quote(hc.string())));
-        fs::path floppyImage = top / "b.img";
+        fs::path floppyImage = noDisk ? fs::path() : top / "b.img";
         long floppyFree = 0;
-        if (floppy) {
+        if (floppy && !noDisk) {
             fdtest::DiskShape f;
             f.floppy = true;
             EXPECT_EQ(fdtest::MakeDisk(floppyImage.string(), f), "");
@@ -284,7 +284,7 @@ class FreedosScenario : public ::testing::Test {
             std::printf("error: %s\n", out.dos.error.c_str());
         }
         out.volume = fdtest::ReadVolume(image.string());
-        if (floppy) out.floppy = fdtest::ReadVolume(floppyImage.string());
+        if (floppy && !noDisk) out.floppy = fdtest::ReadVolume(floppyImage.string());
 
         std::vector<std::string> args = {"--drive", "C=" + hc.string(),
                                          "--drive", "D=" + hd.string(),
@@ -294,7 +294,9 @@ class FreedosScenario : public ::testing::Test {
                                          "--keys",  keys};
         if (HostHasClusters())
             args.insert(args.end(), {"--cluster", "C=" + std::to_string(clusterBytes)});
-        if (floppy) {
+        if (noDisk) {
+            args.insert(args.end(), {"--no-disk", "B"});
+        } else if (floppy) {
             args.insert(args.end(),
                         {"--drive", "B=" + hb.string(), "--free", "B=" + std::to_string(floppyFree),
                          "--cluster", "B=512", "--root-entries", "B=224"});
@@ -332,7 +334,7 @@ class FreedosScenario : public ::testing::Test {
         EXPECT_EQ(out.dos.keysLeft, 0u);
         ASSERT_TRUE(out.volume.valid) << out.volume.error;
         ExpectSameFiles(out.volume, hc);
-        if (floppy) {
+        if (floppy && !noDisk) {
             SCOPED_TRACE("the floppy in B:");
             ASSERT_TRUE(out.floppy.valid) << out.floppy.error;
             ExpectSameFiles(out.floppy, hb);
@@ -378,6 +380,7 @@ class FreedosScenario : public ::testing::Test {
     }
 
     bool floppy = false, floppyReadOnly = false; // a 1.44 MB floppy in B:
+    bool noDisk = false;                         // with floppy: drive B: is empty
     std::vector<std::string> hostArgs;           // more options for tw-150
     std::string dosBefore;                       // run before the program on FreeDOS
     fs::path top, seed, seedB, hc, hb, hd;
@@ -731,9 +734,24 @@ TEST_F(FreedosScenario, AWriteProtectedTargetFloppyGivesTheErrorRow) {
     ASSERT_TRUE(out.dos.keysExhausted);
     const std::string& page = out.dos.waitScreens.back();
     EXPECT_EQ(Text(page, 21, 5, 33), "ERROR: \"B:\\TW\" cannot be created ");
+    EXPECT_EQ(Text(page, 0, 0, 58), "INSTALLATION: Disk write-protected, F10-Retry, ESC-Cancel ");
     for (int row = 0; row < 25; ++row)
         EXPECT_EQ(Row(page, row, false).find("Abort"), std::string::npos);
     EXPECT_EQ(Entry(out.floppy, "TW"), nullptr);
+}
+
+// An empty floppy drive as the installation drive: the kernel's "not
+// ready" is failed, the directory page shows its error row and offers to
+// try again on its status line.
+TEST_F(FreedosScenario, AnEmptyFloppyDriveOffersARetry) {
+    Release();
+    floppy = noDisk = true;
+    Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
+    ExpectSameOutcome(out);
+    ASSERT_TRUE(out.dos.keysExhausted);
+    const std::string& page = out.dos.waitScreens.back();
+    EXPECT_EQ(Text(page, 21, 5, 33), "ERROR: \"B:\\TW\" cannot be created ");
+    EXPECT_EQ(Text(page, 0, 0, 54), "INSTALLATION: Drive not ready, F10-Retry, ESC-Cancel  ");
 }
 
 // A write-protected floppy that the page takes for writable: its directory

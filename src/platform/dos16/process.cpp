@@ -125,12 +125,26 @@ int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count) {
 // console I/O, which the program does not use (07h does not look): neither
 // "^C" nor a flushed keyboard on the page. DOS 3.0 knows no Fail answer: there
 // the handler stays DOS's own.
+extern "C" {
+// DI of the last critical error (its code in the low byte), and whether
+// there was one: written by the handler, which reaches them through CS.
+__attribute__((used, externally_visible)) uint16_t DosCriticalWord;
+__attribute__((used, externally_visible)) uint8_t DosCriticalSeen;
+}
 extern "C" __attribute__((naked, used)) void DosCriticalFail() {
-    asm("movb $3, %al\n" // Fail
+    asm("movw %di, %cs:DosCriticalWord\n\t"
+        "movb $1, %cs:DosCriticalSeen\n\t"
+        "movb $3, %al\n" // Fail
         "DosIgnoreBreak:\n\t"
         "iretw");
 }
 extern "C" char DosIgnoreBreak[];
+
+int16_t DosTakeCriticalError() {
+    int16_t code = DosCriticalSeen ? static_cast<uint8_t>(DosCriticalWord) : -1;
+    DosCriticalSeen = 0;
+    return code;
+}
 
 namespace {
 uint8_t userBreak; // BREAK as the user left it

@@ -45,6 +45,7 @@ const char Usage[] =
     "                      of 512): files take whole clusters of its room (default:\n"
     "                      bytes)\n"
     "  --read-only C       write-protect drive C (as a floppy's tab: writes fail)\n"
+    "  --no-disk C         drive C is an empty floppy drive (every access: not ready)\n"
     "  --root-entries C=N  drive C's root directory holds N entries (FAT12/16)\n"
     "  --memory BYTES      conventional memory free when the program is loaded\n"
     "                      (default 600000; its children get what it leaves)\n"
@@ -108,7 +109,7 @@ struct Options {
     bool mono = false;
     std::vector<std::pair<char, uint64_t>> free;
     std::vector<std::pair<char, uint32_t>> cluster;
-    std::vector<char> readOnly;
+    std::vector<char> readOnly, noDisk;
     std::vector<std::pair<char, uint32_t>> rootEntries;
     uint32_t memory = 0; // 0: the machine's default
     bool dosboxGiven = false;
@@ -282,7 +283,7 @@ const char* const Valued[] = {"--drive",        "--start",   "--program",   "--e
                               "--screen",       "--cells",   "--attrs",     "--picture",
                               "--picture-when", "--console", "--dosbox",    "--dos-time-limit",
                               "--install-dir",  "--cluster", "--log",       "--read-only",
-                              "--root-entries", "--memory"};
+                              "--root-entries", "--memory",  "--no-disk"};
 const char* const Flags[] = {"--mono", "--no-dosbox", "--agree",   "--no-test", "--install-anyway",
                              "--help", "-h",          "--version", "--"};
 
@@ -401,6 +402,11 @@ Options ParseOptions(int argc, char** argv) {
                 host::UpperAscii(value[0]) > 'Z')
                 throw UsageError{"--read-only wants a drive letter, not \"" + value + "\""};
             o.readOnly.push_back(host::UpperAscii(value[0]));
+        } else if (name == "--no-disk") {
+            if (value.size() != 1 || host::UpperAscii(value[0]) < 'A' ||
+                host::UpperAscii(value[0]) > 'Z')
+                throw UsageError{"--no-disk wants a drive letter, not \"" + value + "\""};
+            o.noDisk.push_back(host::UpperAscii(value[0]));
         } else if (name == "--root-entries") {
             auto [d, count] = DriveAssignment(name, value);
             char* end = nullptr;
@@ -488,6 +494,7 @@ std::string SetUpMachine(const Options& o) {
     for (const auto& [letter, bytes] : o.free) host::SetFreeLimit(letter, bytes);
     for (const auto& [letter, bytes] : o.cluster) host::SetClusterSize(letter, bytes);
     for (char letter : o.readOnly) host::SetDriveWriteProtected(letter);
+    for (char letter : o.noDisk) host::MapEmptyDrive(letter);
     for (const auto& [letter, n] : o.rootEntries) host::SetRootEntries(letter, n);
     if (o.memory) host::SetConventionalMemory(o.memory);
     if (o.dosboxGiven) host::SetDosEngine(o.dosbox);

@@ -116,7 +116,12 @@ void SetCurrentDriveIndex(int index) {
 namespace host {
 using namespace fs;
 
+namespace {
+int16_t criticalError = -1; // the last write refused as write-protected: DosTakeCriticalError
+} // namespace
+
 void ResetDrives() {
+    criticalError = -1;
     ResetHandles();
     ResetSearches();
     ResetAttrs();
@@ -173,9 +178,27 @@ void SetRootEntries(char letter, uint32_t entries) {
     if (d >= 0) drives[d].rootEntries = entries;
 }
 
+void MapEmptyDrive(char letter) {
+    int d = DriveIndex(letter);
+    if (d < 0) return;
+    drives[d] = Drive{};
+    drives[d].mapped = true;
+    drives[d].noDisk = true;
+}
+
+int16_t fs::NotReadyFail() {
+    criticalError = DosCritNotReady;
+    return -DosErrFail;
+}
+
+int16_t fs::WriteProtectFail() {
+    criticalError = DosCritWriteProtected;
+    return -DosErrFail;
+}
+
 int16_t fs::ChangeRefused(int drive) {
     const Drive& d = DriveAt(drive);
-    return d.readOnly ? -DosErrAccessDenied : d.writeProtected ? -DosErrFail : 0;
+    return d.readOnly ? -DosErrAccessDenied : d.writeProtected ? WriteProtectFail() : 0;
 }
 
 bool fs::RootFull(int drive) {
@@ -335,7 +358,7 @@ static int16_t MakeDir(const char* name) {
     std::string path = r.hostDir + "/" + DosNameText(r.parts.back());
     if (mkdir(path.c_str(), 0777) != 0)
         return errno == ENOENT || errno == ENOTDIR                   ? -DosErrPathNotFound
-               : errno == EACCES || errno == EPERM || errno == EROFS ? -DosErrFail
+               : errno == EACCES || errno == EPERM || errno == EROFS ? WriteProtectFail()
                                                                      : -DosErrAccessDenied;
     NoteHostEntry(path, true);
     if (cluster > 1) Grow(r.drive, cluster);
@@ -353,7 +376,8 @@ int16_t Int21MakeDir(const char* name) {
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     host::NoteBusy();
     int d = DriveOfNumber(drive);
-    if (d < 0) {
+    if (d >= 0 && drives[d].noDisk) NotReadyFail();
+    if (d < 0 || drives[d].noDisk) {
         *out = DosFreeSpace{0xFFFF, 0, 0, 0};
         return;
     }
@@ -385,4 +409,10 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     fs.totalClusters = clusters > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(clusters);
     if (fs.totalClusters < fs.freeClusters) fs.totalClusters = fs.freeClusters;
     *out = fs;
+}
+
+int16_t DosTakeCriticalError() {
+    int16_t code = host::criticalError;
+    host::criticalError = -1;
+    return code;
 }

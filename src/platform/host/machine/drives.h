@@ -24,6 +24,7 @@ struct Drive {
     bool readOnly = false;           // refuses every change (Z:): access denied
     bool writeProtected = false;     // a write-protected disk: changes fail as DOS fails them
     uint32_t rootEntries = 0;        // entries the root directory holds (0: no limit)
+    bool noDisk = false;             // a drive with no disk in it: every access is not ready
     std::string hostRoot;            // canonical host directory ("" until made, see make)
     std::string (*make)() = nullptr; // makes the host directory on first use
     std::vector<DosName> cwd;        // current directory from the root
@@ -48,6 +49,12 @@ void SetCurrentDriveIndex(int index);
 // write-protected disk what DOS's critical-error path gives once the
 // handler answers Fail (DosErrFail).
 int16_t ChangeRefused(int drive);
+// A write the disk refused as write-protected: records the critical error
+// (DosTakeCriticalError) and returns -DosErrFail.
+int16_t WriteProtectFail();
+// An access to a drive without a disk: records the critical error "not
+// ready" and returns -DosErrFail.
+int16_t NotReadyFail();
 // Whether the root directory of the drive has no entry left for a new name.
 bool RootFull(int drive);
 

@@ -52,7 +52,7 @@ int16_t FreeHandle() {
 int16_t HostError(int err) {
     // A directory the host does not let this process change (its mode, a
     // read-only mount) is a write-protected disk to DOS.
-    if (err == EACCES || err == EPERM || err == EROFS) return -DosErrFail;
+    if (err == EACCES || err == EPERM || err == EROFS) return WriteProtectFail();
     if (err == ENOENT) return -DosErrFileNotFound;
     if (err == ENOTDIR) return -DosErrPathNotFound;
     if (err == EMFILE || err == ENFILE) return -DosErrTooManyOpen;
@@ -233,7 +233,7 @@ static int32_t DoWrite(int16_t handle, const void* buf, uint16_t count) {
     MarkArchive(*f);
     // Without a limit no room is counted, so the file's size and position
     // need no look-up (two system calls a write otherwise).
-    if (DriveAt(f->drive).writeProtected) return -DosErrFail;
+    if (DriveAt(f->drive).writeProtected) return WriteProtectFail();
     if (count && !DriveAt(f->drive).limited) return WriteAll(f->fd, buf, count);
     struct stat st;
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
@@ -304,7 +304,7 @@ static int16_t DoSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     if (IsDevice(handle)) return 0;
     OpenFile* f = FileOf(handle);
     if (!f) return -DosErrInvalidHandle;
-    if (DriveAt(f->drive).writeProtected) return -DosErrFail;
+    if (DriveAt(f->drive).writeProtected) return WriteProtectFail();
     struct timespec ts[2];
     ts[0].tv_nsec = UTIME_OMIT;
     ts[0].tv_sec = 0;

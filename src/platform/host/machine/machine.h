@@ -43,6 +43,11 @@ void SetDriveWriteProtected(char letter);
 // made there, or moved there, is refused with access denied once that many
 // are there. Without it the root holds any number.
 void SetRootEntries(char letter, uint32_t entries);
+// Maps a drive that has no disk in it, as an empty floppy drive: it can be
+// selected, and every access to its files fails as DOS fails "drive not
+// ready" once the critical-error handler answers Fail (DosErrFail); its free
+// space is unknown (sectors per cluster FFFFh).
+void MapEmptyDrive(char letter);
 // Sets the current drive and its current directory from "C:\DL" or "C:\".
 bool SetStart(const std::string& dosPath, std::string* error);
 // Room that drive letter has for this run, as on a disk with that many

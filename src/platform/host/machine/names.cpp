@@ -280,6 +280,7 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
         if (drive < 0) return -DosErrPathNotFound;
         s += 2;
     }
+    if (DriveAt(drive).noDisk) return NotReadyFail();
     if (HostRoot(drive).empty()) return -DosErrPathNotFound;
     const Drive& dr = DriveAt(drive);
     out.drive = drive;
