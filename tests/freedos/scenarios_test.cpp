@@ -860,6 +860,8 @@ TEST_F(FreedosScenario, HiddenAndSystemFilesUnderReleaseNames) {
     ASSERT_NE(Entry(out.volume, "TW/TWHELP.TXT"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->data, "a system file");
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->attr, 0x24);
+    EXPECT_NE(Entry(out.volume, "TW/TWHELP.TXT")->date, StampDate) << "not the release's";
+    EXPECT_NE(Entry(out.volume, "TW/KITONE.LST")->date, StampDate) << "not the release's";
     EXPECT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
 }
 
