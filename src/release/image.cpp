@@ -3,7 +3,6 @@
 #include "release/image.h"
 
 #include "platform/dos.h"
-#include "release/run.h"
 #include "screen/frames.h"
 
 // ---- DOS handle primitives -------------------------------------------------
@@ -75,6 +74,7 @@ void UnscrambleHeader() {
 
 // ---- extraction ------------------------------------------------------------
 
+int16_t ReleaseHandle;
 int32_t ProgressTotal;
 int32_t ProgressRemaining;
 

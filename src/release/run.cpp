@@ -10,7 +10,6 @@
 
 PString ReleaseDirectory;
 PString InstallDirectory;
-int16_t ReleaseHandle;
 int32_t ReleaseImageSize;
 int32_t ReplacedBytes;
 bool DirectoryMade;

@@ -19,9 +19,15 @@
 #include "platform/host/console/keyscript.h"
 #include "release/consts.h"
 #include "release/record.h"
+#include "support/files.h"
 #include "support/run.h"
+#include "support/scenario.h"
 
 namespace fs = std::filesystem;
+using twscen::BuildRelease;
+using twscen::Pattern;
+using twscen::Row;
+using twscen::Text;
 
 namespace {
 
@@ -29,42 +35,24 @@ namespace {
 // enough to fail the space check of a drive mounted with -freesize 1.
 fs::path releases;
 
-std::string Pattern(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed + (i >> 9)) & 0xFF);
-    return s;
-}
-
-bool Shell(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-void BuildRelease(const fs::path& dir, const fs::path& image, size_t bigFile) {
-    fs::create_directories(dir);
-    for (const ReleaseName& n : ReleaseNames) {
-        std::string name(n.text, n.len), data = name + ": a file of the test release\r\n";
-        if (name == "TW.EXE") data = DosboxTest::ReadFile(DosboxTest::Tool("CALLREC.EXE"));
-        if (name == "TW01.150") data = Pattern(bigFile, 3);
-        DosboxTest::WriteFile(dir / name, data);
-    }
-    ASSERT_TRUE(Shell(std::string(TW_BUILD_DIR) + "/mkrelease " + dir.string() + " " +
-                      image.string() + " >/dev/null"));
-}
-
 class DosboxScenario : public DosboxTest {
   protected:
     static void SetUpTestSuite() {
         if (!DosboxMissingTools().empty()) return;
-        char tmpl[] = "/tmp/tw-dosbox-releases.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        releases = tmpl;
-        BuildRelease(releases / "small", releases / "TW-150.EXE", 40000);
-        BuildRelease(releases / "big", releases / "BIG.EXE", 1000000);
-        fs::path zip = releases / "TW-150.ZIP";
-        ASSERT_TRUE(Shell("cd " + releases.string() + " && zip -q -X TW-150.ZIP TW-150.EXE && " +
-                          TW_BUILD_DIR + "/signzip TW-150.ZIP >/dev/null"));
-        ASSERT_TRUE(
-            Shell(std::string(TW_BUILD_DIR) + "/signzip --check " + zip.string() + " >/dev/null"));
+        releases = twtest::MakeTempDir("tw-dosbox-releases");
+        ASSERT_FALSE(releases.empty());
+        // The old TW.EXE of an upgrade: the call recorder.
+        std::string tw = ReadFile(Tool("CALLREC.EXE"));
+        ASSERT_EQ(BuildRelease((releases / "small").string(), (releases / "TW-150.EXE").string(),
+                               40000, tw),
+                  "");
+        ASSERT_EQ(
+            BuildRelease((releases / "big").string(), (releases / "BIG.EXE").string(), 1000000, tw),
+            "");
+        ASSERT_EQ(twscen::SignArchive(releases.string()), "");
+        ASSERT_EQ(twtest::Shell(twtest::Quote(TW_BUILD_DIR "/signzip") + " --check " +
+                                twtest::Quote((releases / "TW-150.ZIP").string())),
+                  0);
     }
     static void TearDownTestSuite() {
         if (!releases.empty()) fs::remove_all(releases);
@@ -161,17 +149,6 @@ class DosboxScenario : public DosboxTest {
         return t;
     }
 
-    static std::string Row(const std::string& cells, int row, bool attrs) {
-        std::string s;
-        for (int col = 0; col < 80; ++col) {
-            uint8_t b = static_cast<uint8_t>(cells[row * 160 + col * 2 + attrs]);
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X", b);
-            s += attrs ? std::string(hex) : std::string(1, b >= ' ' && b < 0x7F ? char(b) : '.');
-        }
-        return s;
-    }
-
     // Both platforms ended alike: exit code, screen, cursor, ring, files.
     void ExpectSameOutcome(const Outcome& out) {
         ASSERT_TRUE(out.dos.finished) << out.dos.error;
@@ -198,12 +175,6 @@ class DosboxScenario : public DosboxTest {
         }
         for (const auto& [path, data] : hostTree)
             if (!dosTree.count(path)) ADD_FAILURE() << path << " is only on tw-150";
-    }
-
-    static std::string Text(const std::string& cells, int row, int col, size_t n) {
-        std::string s;
-        for (size_t i = 0; i < n; ++i) s += cells[row * 160 + (col + i) * 2];
-        return s;
     }
 
     fs::path hc, hd; // C: and D: of tw-150

@@ -2,7 +2,7 @@
 // install-directory page and, on an upgrade, after the backup archive.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "platform/host/console/unattended.h"
 #include "support/release.h"
 

@@ -620,7 +620,7 @@ int RunInstaller(bool headless, const KeyEnd& keyEnd, std::string* childError) {
         InstallerMain();
     } catch (const host::MachineExit& e) {
         code = e.code;
-    } catch (const host::DosChildError& e) {
+    } catch (const host::MachineError& e) {
         *childError = e.what(); // said once the terminal is back
         code = MachineError;
     } catch (const host::KeysExhausted&) {

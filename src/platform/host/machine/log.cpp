@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "platform/dos.h"
-#include "platform/host/machine/drives.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 std::FILE* logFile = nullptr;
@@ -76,26 +76,25 @@ void LogOp(const LogTarget& t, const std::string& what, int32_t result, const st
             (t.host.empty() ? std::string("(no host path)") : t.host));
 }
 
-} // namespace host::fs
+void StartLog(std::FILE* file) {
+    logFile = file;
+    logFailed = false;
+}
+
+} // namespace host::dosfs
 
 namespace host {
 
-void SetLog(std::FILE* file) {
-    fs::FlushWriteLog();
-    fs::logFile = file;
-    fs::logFailed = false;
-}
-
 bool LogWriteFailed() {
-    return fs::logFailed;
+    return dosfs::logFailed;
 }
 
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode) {
-    if (!fs::Logging()) return;
-    fs::LogTarget t = fs::LogTargetOf(dosPath.c_str());
-    fs::LogOp(t, "run", 0,
-              " tail \"" + tail + "\" " +
-                  (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
+    if (!dosfs::Logging()) return;
+    dosfs::LogTarget t = dosfs::LogTargetOf(dosPath.c_str());
+    dosfs::LogOp(t, "run", 0,
+                 " tail \"" + tail + "\" " +
+                     (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
 }
 
 } // namespace host

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,18 @@ struct MachineExit {
 // Thrown when a scripted run waits for a key and the script is used up.
 struct KeysExhausted {};
 
-// ---- drives and files (drives.cpp, names.cpp, files.cpp, attrs.cpp,
-// search.cpp) -------------------------------------------------------------
+// Ends the run as a machine error (exit code 2), with what went wrong: a
+// program the machine runs (a DOS child, a host program, the machine's own
+// archiver) wrote past a drive's room, or a DOS child cannot be started
+// faithfully (an environment string or a host path that DOS or DOSBox
+// cannot hold, two host names for one DOS name, a link out of a drive
+// without the sandbox).
+struct MachineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---- drives and files (drives.cpp, names.cpp, dirs.cpp, dates.cpp,
+// attrs.cpp, files.cpp, search.cpp; the reset in process.cpp) -------------
 
 // Forgets all drives, open handles and searches; C: stays unmapped.
 void ResetDrives();
@@ -106,7 +117,7 @@ std::string CurrentHostDirectory();
 // The host directory a drive letter is mapped to, "" when unmapped.
 std::string DriveRoot(char letter);
 
-// ---- the log (log.cpp) -----------------------------------------------------
+// ---- the log (log.cpp; SetLog in process.cpp) ----------------------------
 
 // Keeps a log in file (nullptr: none, as after a reset leaves it): one line
 // per file operation through the DOS services (create, the writes of a

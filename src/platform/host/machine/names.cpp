@@ -15,8 +15,9 @@
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 // Characters DOS refuses in a name. Bytes from 80h up are refused as well:
@@ -329,8 +330,13 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
     return 0;
 }
 
-} // namespace host::fs
+bool RootFull(int drive) {
+    const Drive& d = DriveAt(drive);
+    return d.rootEntries && ListDir(drive, HostRoot(drive)).size() >= d.rootEntries;
+}
+
+} // namespace host::dosfs
 
 uint64_t host::ListingReads() {
-    return fs::listingReads;
+    return dosfs::listingReads;
 }

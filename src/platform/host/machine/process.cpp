@@ -7,8 +7,14 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/host/machine/attrs.h"
 #include "platform/host/machine/cp437.h"
+#include "platform/host/machine/drives.h"
+#include "platform/host/machine/files.h"
+#include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
+#include "platform/host/machine/search.h"
 #include "platform/kit.h"
 
 namespace host {
@@ -31,6 +37,23 @@ void ToPString(const std::string& s, PString& out) {
 }
 
 } // namespace
+
+// The machine's drives and files as a whole: each part forgets what it
+// keeps, from the handles and searches down to the drive table.
+void ResetDrives() {
+    dosfs::ResetHandles();
+    dosfs::ResetSearches();
+    dosfs::ResetAttrs();
+    dosfs::ForgetListings();
+    dosfs::ResetDriveTable();
+}
+
+// Writes still gathered on open handles get their line in the log that
+// ends.
+void SetLog(std::FILE* file) {
+    dosfs::FlushWriteLog();
+    dosfs::StartLog(file);
+}
 
 void ResetProcess() {
     process = Process{};

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and its header, the first free-space check, and a whole extraction.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 
 namespace {
 

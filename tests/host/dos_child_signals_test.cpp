@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
 #include "support/release.h"
 
