@@ -6,8 +6,9 @@
 #include <map>
 #include <string>
 
-#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
+#include "platform/host/programs/exec.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -140,7 +141,11 @@ TEST_F(UpgradeRun, AnExportThatCannotStartStopsBeforeTheCleanUp) {
         std::vector<std::string> args;
         const char* reason;
     } cases[] = {
-        {{"--memory", "120000"}, "not enough memory"},
+        // One byte short of what the interpreter needs beside the installer
+        // (its image's header tells what the installer keeps).
+        {{"--memory",
+          std::to_string(host::LoadMemory(C() + "/DL/TW-150.EXE") + host::InterpreterMemory - 1)},
+         "not enough memory"},
         {{"--env", "COMSPEC="}, "COMSPEC names no program"},
         {{"--env", "COMSPEC=C:\\NONE.COM"}, "command interpreter not found"},
         {{"--env", "COMSPEC=C:\\TW\\MAIN.DSI"}, "command interpreter cannot be run"},
