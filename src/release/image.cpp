@@ -127,7 +127,10 @@ bool ExtractEntry(uint8_t i) {
         UnscrambleChunk(got, key);
         uint16_t put = DosWrite(out, got, ChunkBuffer);
         if (put != chunk) whole = false;
-        ProgressRemaining -= put;
+        // Entries of an image without a record may cover the same bytes, so
+        // more may be written than the payload holds: the count stops once
+        // it reaches 0 (a full gauge) rather than run below 32 bits.
+        if (ProgressRemaining > 0) ProgressRemaining -= put;
         FillGauge(GaugeCells(ProgressTotal, ProgressRemaining));
     } while (remaining > 0);
     DosClose(out);

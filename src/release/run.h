@@ -14,6 +14,8 @@ extern int32_t ReplacedBytes;
 
 // ReleaseDirectory := the current directory as DOS reports it ("C:\DL",
 // "C:\" for the root); InstallDirectory := empty.
+extern const char RememberedName[]; // TARNWICK.INS
+
 void DefaultDirectories();
 void LoadRememberedDirectories();
 void SaveRememberedDirectories();

@@ -7,7 +7,11 @@
 // file dates and times (it ignores INT 21h 5701h, so extracted files keep
 // the time they were written) and file attributes (it ignores 4301h, and
 // reports a host file without write permission as writable). No scenario
-// here depends on either.
+// here depends on either. Nor on the tail of the export: DOSBox's shell
+// gives "TW EXPORT TARNWICK.AUT >NUL" the tail " EXPORT TARNWICK.AUT", the
+// blank in front of the redirection dropped, where FreeDOS's shell and
+// tw-150 pass " EXPORT TARNWICK.AUT " (shell_tail_test.cpp here and in
+// tests/freedos); CALLREC records a tail without the blanks around it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -231,6 +235,20 @@ TEST_F(DosboxScenario, ADamagedRecordOrProgramPartIsRefusedBeforeAnythingIsDrawn
              b[KeyBlockStart - 1] ^= 0x01;
              return b;
          }()},
+        // Zeros from the key bytes of the entries over the record: the mark
+        // at 45,999 still tells a damaged image from one without a record.
+        {"zeros from 31,896 to 32,104",
+         [&] {
+             std::string b = image;
+             std::fill(b.begin() + 31896, b.begin() + 32105, '\0');
+             return b;
+         }()},
+        {"zeros from 31,950 to 45,998",
+         [&] {
+             std::string b = image;
+             std::fill(b.begin() + 31950, b.begin() + 45999, '\0');
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,6 +259,33 @@ TEST_F(DosboxScenario, ADamagedRecordOrProgramPartIsRefusedBeforeAnythingIsDrawn
         EXPECT_EQ(Text(out.dos.cells, 0, 0, 21), "Release file invalid ");
         EXPECT_EQ(out.dos.waits, 0);
     }
+}
+
+// Without a record (the whole fill zero) an image is taken as its header
+// describes it: a name in the header that is not the release name, and an
+// entry laid over another, install alike on both.
+TEST_F(DosboxScenario, AnImageWithoutARecordInstallsAsItsHeaderDescribesIt) {
+    std::string image = ReadFile(releases / "TW-150.EXE");
+    std::fill(image.begin() + RecordOffset, image.begin() + HeaderOffset, '\0');
+    // Header byte r is stored XOR the file byte HeaderKeyDistance before it.
+    auto plain = [&](size_t r) {
+        return static_cast<char>(image[HeaderOffset + r] ^
+                                 image[HeaderOffset + r - HeaderKeyDistance]);
+    };
+    auto set = [&](size_t r, char v) {
+        image[HeaderOffset + r] =
+            static_cast<char>(v ^ image[HeaderOffset + r - HeaderKeyDistance]);
+    };
+    set(HeaderNamesField + 13 * 6 + 8, '1'); // TW05.150 named TW05.151
+    // Entry 3 at entry 2's offset (the sizes stand): TW01.150 gets the bytes
+    // of TWUTIL.EXE and what lies behind them.
+    for (size_t n = 0; n < 4; ++n)
+        set(HeaderOffsetsField + 8 + n, plain(HeaderOffsetsField + 4 + n));
+    Both("DL/TW-150.EXE", image);
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_TRUE(fs::exists(c / "TW" / "TW05.150"));
 }
 
 TEST_F(DosboxScenario, AChangedPayloadIsRefusedWhileTheTitlePageIsUp) {

@@ -393,6 +393,14 @@ TEST_F(FreedosScenario, TheFatalStopsAtStartUp) {
          "Release file invalid"},
         {"a byte appended", image + "x", "", "Release file invalid"},
         {"a file shorter than the header", image.substr(0, 46402), "", "Release file empty"},
+        // Zeros from the key bytes of the entries over the record: the mark
+        // at 45,999 still tells a damaged image from one without a record.
+        {"zeros from 31,896 to 32,104",
+         image.substr(0, 31896) + std::string(32105 - 31896, '\0') + image.substr(32105), "",
+         "Release file invalid"},
+        {"zeros from 31,986 to 45,998",
+         image.substr(0, 31986) + std::string(45999 - 31986, '\0') + image.substr(45999), "",
+         "Release file invalid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -654,6 +662,42 @@ TEST_F(FreedosScenario, AnUpgradeWhoseClustersDoNotFitIsRefused) {
     for (const char* old : {"TW/TW.EXE", "TW/TWMAILER.EXE", "TW/TW01.140", "TW/CONFIG.DSI"})
         EXPECT_NE(Entry(out.volume, old), nullptr) << old;
     EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+}
+
+// An upgrade over TW.EXE and TARNWICK.INS on 32 KB clusters: TARNWICK.INS
+// is written over in place and needs no cluster of its own. The release's
+// 20 clusters, the export's and the archive's, less TW.EXE's that the
+// clean-up gives back: with exactly these 21 free the upgrade completes and
+// leaves none; with 20 it is refused before anything old is deleted.
+TEST_F(FreedosScenario, AnUpgradeOverTarnwickInsFitsInClustersExactly) {
+    NEED_DOSBOX();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    ASSERT_LE(fs::file_size(seed / "TW" / "TW.EXE"), 32768u);
+    for (long clusters : {21, 20}) {
+        SCOPED_TRACE(clusters);
+        fs::remove_all(hc);
+        Drive d;
+        d.shape.megabytes = 160;
+        d.shape.sectorsPerCluster = 64;
+        d.leaveFree = clusters * 32768;
+        Outcome out = Run("xAGREE{Enter}{Esc}{F10}", "", d);
+        ExpectSameOutcome(out);
+        if (clusters == 21) {
+            EXPECT_EQ(out.dos.exitCode, 0);
+            EXPECT_EQ(out.volume.freeClusters, 0u);
+            ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+            EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
+        } else {
+            EXPECT_EQ(out.dos.exitCode, 200);
+            EXPECT_EQ(Text(out.dos.cells, 0, 0, 55),
+                      "Insufficient disk space, an additional 32k is required.");
+            EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+            EXPECT_NE(Entry(out.volume, "TW/TW.EXE"), nullptr);
+        }
+    }
 }
 
 // A fresh installation into a new directory on a disk whose free clusters

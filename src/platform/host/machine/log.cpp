@@ -3,7 +3,12 @@
 // each with the DOS path and the host path behind it.
 #include "platform/host/machine/log.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos.h"
 #include "platform/host/machine/machine.h"
@@ -14,6 +19,8 @@ namespace {
 
 std::FILE* logFile = nullptr;
 bool logFailed = false;
+bool logFlushing = false; // the log ends: a failed line does not throw
+std::string logReason;
 
 const char* ErrorName(int e) {
     switch (e) {
@@ -37,9 +44,25 @@ bool Logging() {
 }
 
 void LogLine(const std::string& line) {
-    if (!logFile) return;
-    if (std::fputs((line + "\n").c_str(), logFile) < 0 || std::fflush(logFile) != 0)
-        logFailed = true;
+    if (!logFile || logFailed) return;
+    // A closed pipe fails the write with EPIPE, not with SIGPIPE, which
+    // would end the run without a word.
+    sigset_t pipe, was;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &was);
+    errno = 0;
+    bool ok = std::fputs((line + "\n").c_str(), logFile) >= 0 && std::fflush(logFile) == 0;
+    int error = errno;
+    if (!ok && error == EPIPE) {
+        timespec now = {0, 0};
+        sigtimedwait(&pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    if (ok) return;
+    logFailed = true;
+    logReason = error ? std::strerror(error) : "a write failed";
+    if (!logFlushing) throw LogWriteFailure{};
 }
 
 LogTarget LogTargetOf(const char* dosName) {
@@ -76,9 +99,17 @@ void LogOp(const LogTarget& t, const std::string& what, int32_t result, const st
             (t.host.empty() ? std::string("(no host path)") : t.host));
 }
 
+void FlushingLog(bool on) {
+    logFlushing = on;
+}
+
 void StartLog(std::FILE* file) {
     logFile = file;
-    logFailed = false;
+    // A failure of the log that ends stays told.
+    if (file) {
+        logFailed = false;
+        logReason.clear();
+    }
 }
 
 } // namespace host::dosfs
@@ -87,6 +118,10 @@ namespace host {
 
 bool LogWriteFailed() {
     return dosfs::logFailed;
+}
+
+std::string LogWriteReason() {
+    return dosfs::logReason;
 }
 
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode) {

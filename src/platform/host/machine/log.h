@@ -27,5 +27,8 @@ void LogOp(const LogTarget& t, const std::string& what, int32_t result,
 // Keeps the log in file from now on (nullptr: none); SetLog first gives
 // the writes still gathered on open handles their lines.
 void StartLog(std::FILE* file);
+// While on (the writes gathered when a log ends are given their lines), a
+// line that cannot be written does not throw LogWriteFailure.
+void FlushingLog(bool on);
 
 } // namespace host::dosfs

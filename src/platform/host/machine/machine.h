@@ -126,9 +126,16 @@ std::string DriveRoot(char letter);
 // path and, behind " = ", the host path ("(no host path)" where its
 // directory is missing). Failures name the DOS error.
 // Writes still gathered on open handles get their line when the log ends.
+// A line that cannot be written (a full disk, a closed pipe: no SIGPIPE)
+// stops the run there: LogWriteFailure is thrown, and no line is written
+// after it. Writes still gathered when the log ends are written without
+// the throw.
 void SetLog(std::FILE* file);
-// A line of the log could not be written.
+struct LogWriteFailure {};
+// A line of the log could not be written since the log was set, and why
+// (the system's reason).
 bool LogWriteFailed();
+std::string LogWriteReason();
 // "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
 // the exit code for a program that could not be started).
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
@@ -138,6 +145,9 @@ void LogChild(const std::string& dosPath, const std::string& tail, bool started,
 void ResetProcess(); // environment COMSPEC=Z:\COMMAND.COM, PATH=Z:\ ; empty tail
 void SetCommandTail(const std::string& tail);
 void SetProgramPath(const std::string& dosPath); // "" = none (DOS before 3.0)
+// The installer said that its own file carries no verification record
+// (NoRecordInImage) since the last call or ResetProcess.
+bool TakeNoRecordNote();
 void SetEnv(const std::string& name, const std::string& value);
 std::string GetEnv(const std::string& name, bool* present = nullptr);
 // Copies the console output to a file as UTF-8 text (line ends as "\n";

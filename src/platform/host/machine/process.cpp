@@ -7,6 +7,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/entry.h"
 #include "platform/host/machine/attrs.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
@@ -27,6 +28,7 @@ struct Process {
     std::FILE* consoleCopy = nullptr;
     std::string sincePlaced;
     uint32_t placementsExpected = 0;
+    bool noRecord = false; // NoRecordInImage was called
 };
 Process process;
 uint8_t farBuffer[FarBufferSize];
@@ -51,7 +53,9 @@ void ResetDrives() {
 // Writes still gathered on open handles get their line in the log that
 // ends.
 void SetLog(std::FILE* file) {
+    dosfs::FlushingLog(true);
     dosfs::FlushWriteLog();
+    dosfs::FlushingLog(false);
     dosfs::StartLog(file);
 }
 
@@ -63,6 +67,12 @@ void ResetProcess() {
 
 void SetCommandTail(const std::string& tail) {
     process.tail = tail.substr(0, 126);
+}
+
+bool TakeNoRecordNote() {
+    bool said = process.noRecord;
+    process.noRecord = false;
+    return said;
 }
 
 void SetProgramPath(const std::string& dosPath) {
@@ -122,6 +132,10 @@ bool DosGetEnv(const char* name, PString& out) {
         }
     out.len = 0;
     return false;
+}
+
+void NoRecordInImage() {
+    process.noRecord = true;
 }
 
 bool DosProgramPath(PString& out) {
