@@ -3,6 +3,7 @@
 // the current directory and checks its free space.
 #include "pages/instdir.h"
 
+#include "pages/shown.h"
 #include "pages/texts.h"
 #include "platform/dos.h"
 #include "release/image.h"
@@ -46,23 +47,22 @@ static void CannotBeCreated(uint8_t& key) {
     key = 0;
 }
 
-// F10: on a directory that cannot be written, or that cannot be entered,
-// key becomes 0 and the page stays: the installation goes nowhere else.
-// The page's status line, or after a drive that was not ready or a disk
-// that was write-protected (DOS's critical error, which the installer
-// fails) the offer to try again once the user has seen to it.
+// A drive without a disk, as MS-DOS and FreeDOS tell it.
 static bool NotReady(int16_t critical) {
     return critical == DosCritNotReady || critical == DosCritGeneralFailure;
 }
 
+// The page's status line, or after a drive that was not ready or a disk
+// that was write-protected (DOS's critical error, which the installer
+// fails) the offer to try again once the user has seen to it.
 static void ShowStatus(int16_t critical) {
-    StatusLine(NotReady(critical) ? "\1INSTALLATION: \1Drive not ready, \1F10\1-Retry, "
-                                    "\1ESC\1-Cancel"
-               : critical == DosCritWriteProtected
-                   ? "\1INSTALLATION: \1Disk write-protected, \1F10\1-Retry, \1ESC\1-Cancel"
-                   : "\1INSTALLATION: F10\1-Continue, \1ESC\1-Cancel");
+    StatusLine(NotReady(critical)                  ? NotReadyStatus
+               : critical == DosCritWriteProtected ? WriteProtectedStatus
+                                                   : DirectoryStatus);
 }
 
+// F10: on a directory that cannot be written, or that cannot be entered,
+// key becomes 0 and the page stays: the installation goes nowhere else.
 static void Confirm(uint8_t& key) {
     DirectoryMade = false;
     DosTakeCriticalError();

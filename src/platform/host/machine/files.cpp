@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host/machine/attrs.h"
@@ -114,7 +117,11 @@ void FlushWriteLog() {
         if (f.fd >= 0) LogWrites(f);
 }
 
+// The host files the DOS services created or wrote since the reset.
+std::set<std::string> writtenFiles;
+
 void ResetHandles() {
+    writtenFiles.clear();
     for (OpenFile& f : handles) {
         if (f.fd >= 0) close(f.fd);
         f = OpenFile{};
@@ -348,11 +355,16 @@ static int16_t DoRename(const char* from, const char* to) {
     return 0;
 }
 
+std::vector<std::string> host::FilesWritten() {
+    return {writtenFiles.begin(), writtenFiles.end()};
+}
+
 // ---- the services, each with its line of the log -----------------------------
 
 int16_t Int21Create(const char* name, uint16_t attr) {
     LogTarget t = LogTargetOf(name);
     int16_t h = DoCreate(name, attr);
+    if (h >= 0) writtenFiles.insert(handles[h].path);
     if (t.on && h >= 0) {
         handles[h].dosPath = t.dos;
         t.host = handles[h].path;
@@ -374,6 +386,7 @@ int16_t Int21Close(int16_t handle) {
 
 int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     int32_t n = DoWrite(handle, buf, count);
+    if (OpenFile* written = n > 0 ? FileOf(handle) : nullptr) writtenFiles.insert(written->path);
     OpenFile* f = Logging() ? FileOf(handle) : nullptr;
     if (f) {
         f->written = true;

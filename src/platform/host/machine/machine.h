@@ -131,6 +131,10 @@ std::string DriveRoot(char letter);
 // after it. Writes still gathered when the log ends are written without
 // the throw.
 void SetLog(std::FILE* file);
+// The host files that the DOS services created or wrote since the machine
+// was reset, in order of their paths (what a host program or a DOS program
+// in DOSBox writes on its own is not among them).
+std::vector<std::string> FilesWritten();
 struct LogWriteFailure {};
 // A line of the log could not be written since the log was set, and why
 // (the system's reason).
@@ -193,6 +197,9 @@ class KeySource {
     // Called by every service other than a key test or read: the program is
     // busy; keys typed while it works may enter the ring now.
     virtual void Busy() {}
+    // Called by the services that draw nothing (files, directories, drives,
+    // the process): the program has turned from the screen to other work.
+    virtual void Working() {}
     // The screen may need showing: a wait for a key, a child, the end, or
     // long work.
     virtual void Refresh() {}
@@ -201,6 +208,8 @@ void SetKeySource(KeySource* source);
 // Called at the start of every DOS and BIOS service except the key test and
 // key reads; tells the key source that the program is doing other work.
 void NoteBusy();
+// The same for the BIOS's screen services and the video buffer, which draw.
+void NoteDrawing();
 
 // The DOS environment as NAME=VALUE strings (process.cpp): the only
 // environment a host program started by the machine gets.
