@@ -40,6 +40,10 @@ void InstallSequence() {
     SetHeaderByte(0, static_cast<uint8_t>(InstallDirectoryScreen()));
     ProgressScreen();
     uint8_t kind = HeaderByte(0);
+    if (ExportNotStarted) {
+        ConsoleWriteLit("Unable to start the configuration export: ");
+        FatalStop(ExportNotStarted);
+    }
     if (kind > '0') SpaceCheck(false);
     ClusterCheck(kind > '0');
     if (kind > '0') UpgradeCleanup();
