@@ -14,6 +14,7 @@
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
+#include "platform/host/programs/reset.h"
 
 namespace host {
 namespace {
