@@ -12,6 +12,7 @@
 
 #include "platform/host/machine/cp437.h"
 #include "platform/host/programs/dosbox.h"
+#include "platform/host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -43,32 +44,22 @@ std::string ReadFileText(const std::string& path) {
     auto fail = [&](int error) {
         return UsageError{"cannot read key file " + path + ": " + std::strerror(error)};
     };
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw fail(errno);
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd) throw fail(errno);
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        close(fd);
-        throw fail(error);
+    if (fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        throw fail(S_ISDIR(st.st_mode) ? EISDIR : errno);
     }
     std::string text;
     char buf[65536];
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        ssize_t n = read(fd.Get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            close(fd);
-            throw fail(error);
-        }
+        if (n < 0) throw fail(errno);
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
-        if (text.size() > MaxKeyFile) {
-            close(fd);
-            throw UsageError{"key file " + path + " is larger than 1 MB"};
-        }
+        if (text.size() > MaxKeyFile) throw UsageError{"key file " + path + " is larger than 1 MB"};
     }
-    close(fd);
     return text;
 }
 

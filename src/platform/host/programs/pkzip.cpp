@@ -44,12 +44,10 @@ std::string FullDosPath(const std::string& dosPath) {
 
 // How many names of the directory dirFd lead to the file st.
 nlink_t NamesHere(int dirFd, const struct stat& st) {
-    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!d) {
-        if (fd >= 0) close(fd);
-        return 0;
-    }
+    UniqueFd fd(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* d = fd ? fdopendir(fd.Get()) : nullptr;
+    if (!d) return 0;
+    fd.Release(); // the directory stream owns it now
     nlink_t n = 0;
     while (dirent* e = readdir(d)) {
         struct stat est;

@@ -13,6 +13,7 @@
 #include "platform/host/machine/cp437.h"
 #include "platform/host/programs/rundirs.h"
 #include "platform/host/programs/supervise.h"
+#include "platform/host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -29,10 +30,8 @@ bool noticeGiven = false; // the note on that was taken
 // says; "" when none could be made.
 std::string TemporaryLog() {
     std::string pattern = TemporaryDirectory() + "/tw-bwrap-XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) return "";
-    close(fd);
-    return pattern;
+    UniqueFd fd(mkstemp(pattern.data()));
+    return fd ? pattern : "";
 }
 
 std::string FirstLineOf(const std::string& path) {
