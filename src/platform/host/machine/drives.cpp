@@ -209,7 +209,8 @@ int64_t DriveOverdraft(char letter) {
 }
 
 DriveUsage LimitedDriveUsage() {
-    DriveUsage usage{std::vector<uint64_t>(DriveCount, 0), std::vector<int64_t>(DriveCount, 0)};
+    DriveUsage usage{std::vector<uint64_t>(DriveCount, 0), std::vector<int64_t>(DriveCount, 0),
+                     CoarseNow()};
     for (int d = 0; d < DriveCount; ++d) {
         usage.grown[d] = drives[d].grown;
         if (!drives[d].mapped || !drives[d].limited) continue;
@@ -229,7 +230,7 @@ DriveUsage LimitedDriveUsage() {
 }
 
 void ChargeDriveGrowth(const DriveUsage& before) {
-    ForgetListings(); // the program changed directories on its own
+    ForgetListingsChangedSince(before.since); // the program may have changed them on its own
     DriveUsage now = LimitedDriveUsage();
     for (int d = 0; d < DriveCount && d < static_cast<int>(before.bytes.size()); ++d) {
         if (!drives[d].limited) continue;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ int64_t DriveOverdraft(char letter);
 struct DriveUsage {
     std::vector<uint64_t> bytes;
     std::vector<int64_t> grown;
+    timespec since{}; // when it was taken: the host's file clock
 };
 DriveUsage LimitedDriveUsage();
 void ChargeDriveGrowth(const DriveUsage& before);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
@@ -49,10 +50,28 @@ bool InsideDrive(int drive, const std::string& path) {
 
 using HostName = std::pair<DosName, std::string>;
 
-bool NameBefore(const HostName& a, const HostName& b) {
-    int c = CompareNames(a.first, b.first);
-    return c != 0 ? c < 0 : a.second < b.second;
+// DOS name order, then host order: the 11 bytes compared as a 64-bit and
+// a 32-bit big-endian number (a listing of many thousand names is sorted
+// and searched by it).
+uint64_t NameHigh(const DosName& n) {
+    uint64_t v;
+    std::memcpy(&v, n.c, 8);
+    return __builtin_bswap64(v);
 }
+uint32_t NameLow(const DosName& n) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(n.c[8])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(n.c[9])) << 8 |
+           static_cast<unsigned char>(n.c[10]);
+}
+struct NameBefore {
+    bool operator()(const HostName& a, const HostName& b) const {
+        uint64_t ah = NameHigh(a.first), bh = NameHigh(b.first);
+        if (ah != bh) return ah < bh;
+        uint32_t al = NameLow(a.first), bl = NameLow(b.first);
+        if (al != bl) return al < bl;
+        return a.second < b.second;
+    }
+};
 
 struct Listing {
     dev_t dev = 0;
@@ -61,15 +80,19 @@ struct Listing {
     bool racy = false;
     // Host names with their DOS names, sorted by DOS name, case variants in
     // host order (the upper case spelling first).
-    std::set<HostName, bool (*)(const HostName&, const HostName&)> names{NameBefore};
+    std::set<HostName, NameBefore> names;
 };
 
 constexpr size_t KeptListings = 256;
+constexpr off_t BigDirectory = 32768;
 std::unordered_map<std::string, Listing> listings;
 uint64_t listingReads = 0;
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 void Stamp(Listing& l, const struct stat& st) {
@@ -90,21 +113,38 @@ const Listing* CurrentListing(const std::string& hostDir) {
     if (it != listings.end() && !it->second.racy && it->second.dev == st.st_dev &&
         it->second.ino == st.st_ino && SameTime(it->second.mtime, st.st_mtim))
         return &it->second;
-    // Changes from here on are stamped with this tick or a later one.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    // Changes from here on are stamped with this tick or a later one. A big
+    // directory (its entries take more than BigDirectory bytes: some
+    // thousand names) changed in this very tick is read once the tick is
+    // over, at most one tick of a few milliseconds later, so that it is not
+    // read a second time at its next use.
+    timespec now = CoarseNow();
+    if (st.st_size > BigDirectory && !Before(st.st_mtim, now)) {
+        timespec res{};
+        clock_getres(CLOCK_REALTIME_COARSE, &res);
+        for (int tries = 0; tries < 4 && !Before(st.st_mtim, now); ++tries) {
+            nanosleep(&res, nullptr);
+            now = CoarseNow();
+        }
+        if (stat(hostDir.c_str(), &st) != 0) {
+            listings.erase(hostDir);
+            return nullptr;
+        }
+    }
     Listing l;
     Stamp(l, st);
-    l.racy = st.st_mtim.tv_sec > now.tv_sec ||
-             (st.st_mtim.tv_sec == now.tv_sec && st.st_mtim.tv_nsec >= now.tv_nsec);
+    l.racy = !Before(st.st_mtim, now);
     DIR* d = opendir(hostDir.c_str());
     if (!d) return nullptr;
     ++listingReads;
+    std::vector<HostName> read;
     while (dirent* de = readdir(d)) {
         DosName n;
-        if (HostNameToDos(de->d_name, n)) l.names.emplace(n, de->d_name);
+        if (HostNameToDos(de->d_name, n)) read.emplace_back(n, de->d_name);
     }
     closedir(d);
+    std::sort(read.begin(), read.end(), NameBefore{});
+    for (HostName& h : read) l.names.emplace_hint(l.names.end(), std::move(h));
     if (listings.size() >= KeptListings) listings.clear();
     return &(listings[hostDir] = std::move(l));
 }
@@ -131,6 +171,12 @@ void ChangeListing(const std::string& hostDir, const std::string& hostName, bool
 
 } // namespace
 
+timespec CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
 void NoteHostEntry(const std::string& hostPath, bool added) {
     size_t slash = hostPath.rfind('/');
     if (slash == std::string::npos) return;
@@ -139,6 +185,14 @@ void NoteHostEntry(const std::string& hostPath, bool added) {
 
 void ForgetListings() {
     listings.clear();
+}
+
+void ForgetListingsChangedSince(const timespec& since) {
+    for (auto it = listings.begin(); it != listings.end();)
+        if (it->second.racy || !Before(it->second.mtime, since))
+            it = listings.erase(it);
+        else
+            ++it;
 }
 
 int ParseName(const char* s, int n, DosName& out, bool& wild) {
@@ -221,17 +275,21 @@ bool StatVisible(int drive, const std::string& path, Entry& out) {
     return true;
 }
 
-std::vector<Entry> ListDir(int drive, const std::string& hostDir) {
-    std::vector<Entry> out;
+std::vector<HostEntryName> MatchingNames(const std::string& hostDir, const DosName& tmpl) {
+    std::vector<HostEntryName> out;
     const Listing* l = CurrentListing(hostDir);
     if (!l) return out;
-    for (const auto& [dos, host] : l->names) {
-        if (!out.empty() && CompareNames(out.back().name, dos) == 0) continue;
-        Entry e;
-        if (!StatVisible(drive, hostDir + "/" + host, e)) continue;
-        e.name = dos;
-        out.push_back(e);
-    }
+    // The characters before the template's first wildcard fix where the
+    // matches lie in the sorted listing: from the first name that begins
+    // with them to the last.
+    size_t fixed = 0;
+    while (fixed < 11 && tmpl.c[fixed] != '?') ++fixed;
+    DosName from;
+    std::memset(from.c, 0, 11);
+    std::memcpy(from.c, tmpl.c, fixed);
+    for (auto at = l->names.lower_bound(HostName{from, ""});
+         at != l->names.end() && std::memcmp(at->first.c, tmpl.c, fixed) == 0; ++at)
+        if (NameMatches(tmpl, at->first)) out.push_back({at->first, hostDir + "/" + at->second});
     return out;
 }
 
