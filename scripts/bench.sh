@@ -21,7 +21,9 @@
 # integrity test of the 1 MB archive takes four times DOSBOX_RUNS); CYCLES
 # (default 20000), DOSBox's fixed cycle count; BIG_MB (default 300); DOS_MB
 # (default 5), the release the DOS per-MB figures come from; CLEANUP_FILES
-# (default "1000 8000").
+# (default "1000 8000"); CLEANUP_NAMES (default 16000) and CLEANUP_OTHERS
+# (default 64000), the files of the clean-up's names and the unrelated files
+# of the rows beside find.
 set -euo pipefail
 # The comment at the top, as the usage.
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
@@ -48,6 +50,8 @@ CYCLES=${CYCLES:-20000}
 BIG_MB=${BIG_MB:-300}
 DOS_MB=${DOS_MB:-5}
 CLEANUP_FILES=${CLEANUP_FILES:-1000 8000}
+CLEANUP_NAMES=${CLEANUP_NAMES:-16000}
+CLEANUP_OTHERS=${CLEANUP_OTHERS:-64000}
 for f in "$BUILD/tw-150" "$BUILD/signzip" "$BUILD/mkrelease" "$BUILD/TW-150-DOS.EXE"; do
     [ -x "$f" ] || [ -f "$f" ] || { echo "bench.sh: no $f (build first)" >&2; exit 1; }
 done
@@ -232,7 +236,65 @@ for n in $CLEANUP_FILES; do
     row "Upgrade clean-up, $n lower-case files (run less run without)" \
         "$(printf '%.3f' "$lower") s" "upper-case $(printf '%.3f' "$upper") s: $(ratio "$lower" "$upper") x"
 done
-rm -rf "$W/up" "$up_base"
+# The same clean-up beside find, on the directory as the upgrade finds it:
+# CLEANUP_NAMES files of the clean-up's kind (ten in sixteen match its
+# patterns, the others miss by a digit or by the extension), and
+# CLEANUP_OTHERS unrelated ones. Each figure is a median of RUNS, less the
+# median on an installation (or for find a directory) without them.
+# fill DIR KIND N: N lower-case files of the kind "names" or "others" in DIR.
+fill() {
+    python3 - "$1" "$2" "$3" <<'PY'
+import os, sys
+d, kind, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+if kind == 'names':
+    match = n * 10 // 16
+    names = ['tw0%d%04d.1%02d' % (k % 6, k, k % 100) for k in range(match)]
+    for m in range(n - match):
+        names.append('tw0%d%04d.2%02d' % (m % 6, m, m % 100) if m % 2 else
+                     'tw%d%d%04d.1%02d' % (1 + m % 8, m % 10, m, m % 100))
+else:
+    names = ['f%07d.dat' % i for i in range(n)]
+for name in names:
+    open(os.path.join(d, name), 'w').write('x')
+PY
+}
+# beside KIND N: "upgrade-seconds find-seconds", medians of RUNS.
+beside() {
+    : >"$W/bu"
+    : >"$W/bf"
+    for _ in $(seq "$RUNS"); do
+        rm -rf "$W/up" "$W/fd"
+        cp -a "$up_base" "$W/up"
+        mkdir "$W/fd"
+        if [ "$2" -gt 0 ]; then
+            fill "$W/up/TW" "$1" "$2"
+            fill "$W/fd" "$1" "$2"
+        fi
+        sync
+        local t0 t1
+        t0=$(date +%s.%N)
+        "${TW[@]}" --no-dosbox --drive "C=$W/up" --keys "$INSTALL" >/dev/null 2>&1 || true
+        t1=$(date +%s.%N)
+        echo "$t1 - $t0" | bc -l >>"$W/bu"
+        t0=$(date +%s.%N)
+        find "$W/fd" -maxdepth 1 -iname 'tw0[0-5]*.1*' -delete
+        t1=$(date +%s.%N)
+        echo "$t1 - $t0" | bc -l >>"$W/bf"
+    done
+    echo "$(median <"$W/bu") $(median <"$W/bf")"
+}
+read -r u0 f0 <<<"$(beside names 0)"
+for k in "names $CLEANUP_NAMES" "others $CLEANUP_OTHERS"; do
+    set -- $k
+    read -r u f <<<"$(beside "$1" "$2")"
+    u=$(echo "$u - $u0" | bc -l)
+    f=$(echo "$f - $f0" | bc -l)
+    what="$2 files of the clean-up's names, $(($2 * 10 / 16)) matching"
+    [ "$1" = others ] && what="$2 unrelated files"
+    row "Upgrade clean-up among $what (less without)" "$(printf '%.3f' "$u") s" \
+        "find -iname -delete $(printf '%.3f' "$f") s: $(ratio "$u" "$f") x"
+done
+rm -rf "$W/up" "$W/fd" "$up_base"
 
 fit=$(cmake -DEXE="$BUILD/TW-150-DOS.EXE" -DLIMIT=31488 -DEXEC_PART=32000 \
     -P src/platform/dos16/fit.cmake 2>&1)

@@ -44,7 +44,7 @@ SECTIONS
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }
-    .data :
+    .data : ALIGN(4)
     {
         *(.data .data.*)
         . = ALIGN(4);
