@@ -53,3 +53,13 @@ inline uint16_t CrcBlocksByRuns(uint16_t g, const uint8_t* data, uint16_t blocks
 // there is less). CrcRun gives the same results with or without them.
 void CrcLoopBegin();
 void CrcLoopEnd();
+
+// Where the platform has a read buffer of its own for the pass (the DOS
+// build: 48 KB beside the tables, where DOS charges for every read), between
+// CrcLoopBegin and CrcLoopEnd: CrcLoopMost is its size (0 without one), and
+// CrcLoopRead reads up to that many bytes of a file into it (INT 21h 3Fh),
+// returns the word DOS returns (the count read or an error code, as DosRead
+// gives it) and sets data to the bytes, for CrcRun and CrcBlocks only: from
+// then on until CrcLoopEnd they take their bytes from that buffer.
+uint16_t CrcLoopMost();
+uint16_t CrcLoopRead(int16_t handle, uint16_t n, const uint8_t*& data);

@@ -31,6 +31,11 @@ namespace {
 
 uint16_t Tables; // the segment CrcLoopBegin took, or 0
 bool Wide;       // the two 64 KB tables, not the byte table
+bool Buffered;   // and the read buffer behind them
+// The segment the steps take their bytes from: 0 for the program's own
+// (DS), the read buffer's once CrcLoopRead filled it.
+uint16_t DataSegment;
+constexpr uint16_t BufferParagraphs = 0xC00; // 48 KB behind the two tables
 // The steps routine of the tables at hand: without CrcLoopBegin, bit by
 // bit. (The asm calls through it itself: it pushes, so no operand may be
 // addressed through ESP.)
@@ -212,7 +217,9 @@ asm(".section .text.crcsteps,\"ax\",@progbits\n"
 // clang-format on
 
 void CrcLoopBegin() {
-    uint16_t seg = Allocate(0x2000);
+    uint16_t seg = Allocate(0x2000 + BufferParagraphs);
+    Buffered = seg != 0;
+    if (!Buffered) seg = Allocate(0x2000);
     Wide = seg != 0;
     Steps = &CrcWideSteps;
     if (Wide) {
@@ -236,7 +243,29 @@ void CrcLoopEnd() {
                      : "r"(Tables)
                      : "cc", "memory");
     Tables = 0;
+    Buffered = false;
+    DataSegment = 0;
     Steps = &CrcBitSteps;
+}
+
+uint16_t CrcLoopMost() {
+    return Buffered ? BufferParagraphs * 16 : 0;
+}
+
+// The buffer is addressed from the paragraph before it, at offset 16: the
+// bytes have an address that is not 0.
+uint16_t CrcLoopRead(int16_t handle, uint16_t n, const uint8_t*& data) {
+    uint16_t seg = Tables + 0x2000 - 1, got;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %[seg], %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "=a"(got)
+                 : "a"(uint16_t(0x3F00)), "b"(handle), "c"(n), "d"(uint16_t(16)), [seg] "r"(seg)
+                 : "cc", "memory");
+    DataSegment = seg;
+    data = reinterpret_cast<const uint8_t*>(static_cast<uint32_t>(16));
+    return got;
 }
 
 // FS and GS onto the tables, the register swapped into BX, EAX's high half
@@ -244,22 +273,29 @@ void CrcLoopEnd() {
 #define CRC_BEGIN                                                                                  \
     "pushw %%fs\n\t"                                                                               \
     "pushw %%gs\n\t"                                                                               \
+    "pushw %%ds\n\t"                                                                               \
     "movw %[seg], %%ax\n\t"                                                                        \
     "movw %%ax, %%fs\n\t"                                                                          \
     "addb $0x10, %%ah\n\t"                                                                         \
     "movw %%ax, %%gs\n\t"                                                                          \
-    "xchgb %%bl, %%bh\n\t"                                                                         \
+    "movw %[data], %%ax\n\t"                                                                       \
+    "testw %%ax, %%ax\n\t"                                                                         \
+    "jz 0f\n\t"                                                                                    \
+    "movw %%ax, %%ds\n"                                                                            \
+    "0:\txchgb %%bl, %%bh\n\t"                                                                     \
     "xorl %%eax, %%eax\n\t"
 #define CRC_END                                                                                    \
     "xchgb %%bl, %%bh\n\t"                                                                         \
+    "popw %%ds\n\t"                                                                                \
     "popw %%gs\n\t"                                                                                \
     "popw %%fs\n\t"
 
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     uint32_t scratch;
-    asm volatile(CRC_BEGIN "calll *%[steps]\n\t" CRC_END
+    asm volatile(CRC_BEGIN "calll *%%ss:%[steps]\n\t" CRC_END
                  : "+b"(acc), "+S"(data), "+c"(n), "=&a"(scratch)
-                 : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[16384])data)
+                 : [seg] "m"(Tables), [data] "m"(DataSegment), [steps] "m"(Steps),
+                   "m"(*(const uint8_t(*)[16384])data)
                  : "cc");
     return acc;
 }
@@ -282,38 +318,39 @@ uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8
         "pushl %%ebp\n\t"
         "movw %%dx, %%bp\n\t"
         CRC_BEGIN
-        "1:\tmovw %%si, %[start]\n\t"
-        "movb $4, %[offsets]\n"
+        "1:\tmovw %%si, %%ss:%[start]\n\t"
+        "movb $4, %%ss:%[offsets]\n"
         "6:\tmovzbw (%%bp), %%cx\n\t"
-        "addw %[start], %%cx\n\t"
+        "addw %%ss:%[start], %%cx\n\t"
         "subw %%si, %%cx\n\t"
         "js 2f\n\t"
-        "calll *%[steps]\n\t"
-        "movw %%bx, (%%di)\n\t"
+        "calll *%%ss:%[steps]\n\t"
+        "movw %%bx, %%ss:(%%di)\n\t"
         "incw %%cx\n\t"
-        "calll *%[steps]\n\t"
-        "xorw %%bx, (%%di)\n\t"
-        "rolw $8, (%%di)\n\t"
+        "calll *%%ss:%[steps]\n\t"
+        "xorw %%bx, %%ss:(%%di)\n\t"
+        "rolw $8, %%ss:(%%di)\n\t"
         "jmp 3f\n"
-        "2:\tmovw -2(%%di), %%ax\n\t"
-        "movw %%ax, (%%di)\n"
+        "2:\tmovw %%ss:-2(%%di), %%ax\n\t"
+        "movw %%ax, %%ss:(%%di)\n"
         "3:\taddw $2, %%di\n\t"
         "incw %%bp\n\t"
-        "decb %[offsets]\n\t"
+        "decb %%ss:%[offsets]\n\t"
         "jnz 6b\n\t"
         "subw $4, %%bp\n\t"
-        "movw %[start], %%cx\n\t"
+        "movw %%ss:%[start], %%cx\n\t"
         "incb %%ch\n\t"
         "subw %%si, %%cx\n\t"
-        "calll *%[steps]\n\t"
-        "decw %[left]\n\t"
+        "calll *%%ss:%[steps]\n\t"
+        "decw %%ss:%[left]\n\t"
         "jnz 1b\n\t"
         CRC_END
         "popl %%ebp"
         : "+b"(g), "+S"(data), "=&c"(count), "+d"(at), "+D"(around), "=&a"(scratch),
           [start] "+m"(BlockStart), [left] "+m"(BlocksLeft),
           [offsets] "+m"(OffsetsLeft)
-        : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[65535])data),
+        : [seg] "m"(Tables), [data] "m"(DataSegment), [steps] "m"(Steps),
+          "m"(*(const uint8_t(*)[65535])data),
           "m"(*(const uint8_t(*)[4])at)
         : "cc", "memory");
     // clang-format on

@@ -31,9 +31,16 @@ uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8
     return CrcBlocksByRuns(g, data, blocks, at, around);
 }
 
-// The tables are constant: nothing to take or give back.
+// The tables are constant: nothing to take or give back, and the chunks are
+// read into the caller's buffer.
 void CrcLoopBegin() {}
 void CrcLoopEnd() {}
+uint16_t CrcLoopMost() {
+    return 0;
+}
+uint16_t CrcLoopRead(int16_t, uint16_t, const uint8_t*&) {
+    return 0;
+}
 
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     const auto& t = Slices.t;
