@@ -26,21 +26,23 @@ constexpr uint16_t BlockPower = CrcPowerOfX(8 * 255);
     return CrcTimes(a, b);
 }
 
+// Times4.t[t][i]: BlockPower times the nibble i at bit 4t.
+struct NibbleTimes {
+    uint16_t t[4][16];
+};
+constexpr NibbleTimes MakeNibbleTimes() {
+    NibbleTimes n{};
+    for (uint8_t t = 0; t < 4; ++t)
+        for (uint8_t i = 0; i < 16; ++i)
+            n.t[t][i] = CrcTimes(static_cast<uint16_t>(i << 4 * t), BlockPower);
+    return n;
+}
+constexpr NibbleTimes Times4 = MakeNibbleTimes();
+
 void LanesRun(uint16_t value[4], const LaneSet& set, const uint8_t* chunk, uint16_t n) {
     uint16_t blocks = n >> 8;
     if (blocks) {
-        // times[t][i]: BlockPower times the nibble i at bit 4t; built by
-        // doubling, as the rest of the chunk costs far more.
-        uint16_t times[4][16];
-        uint16_t* entry = times[0];
-        uint16_t power = BlockPower;
-        for (uint8_t j = 0; j < 64; ++j, ++entry) {
-            uint8_t i = j & 15;
-            // i x^4t BlockPower: (i >> 1) x^4t BlockPower times x, plus
-            // power = x^4t BlockPower for odd i.
-            *entry = i ? CrcTimesX(entry[(i >> 1) - i]) ^ (i & 1 ? power : 0) : 0;
-            if (i == 15) power = CrcTimesX(entry[-7]); // 8 x^4t BlockPower times x
-        }
+        const auto& times = Times4.t;
         // G starts at 0, so D starts as the lane's value.
         uint16_t h[4];
         for (uint8_t k = 0; k < 4; ++k) h[k] = Times(value[k], set.toEndInverse[k]);

@@ -24,6 +24,11 @@
 #include "platform/crc.h"
 
 extern "C" void CrcWideSteps();
+extern "C" void CrcWidePairs();
+extern "C" void CrcWideNone();
+extern "C" void CrcWideWord();
+extern "C" void CrcWideWordByte();
+extern "C" void CrcWideByte();
 extern "C" void CrcByteSteps();
 extern "C" void CrcBitSteps();
 
@@ -182,12 +187,32 @@ asm(".section .text.crcsteps,\"ax\",@progbits\n"
     "decw %si\n\t"
     "leaw 4f(%eax,%eax,4), %ax\n\t"
     "jmpw *%ax\n"
+    "CrcWidePairs:\n"
     "4:\t"
     CRC_PAIR("1", "3") CRC_PAIR("5", "7") CRC_PAIR("9", "11") CRC_PAIR("13", "15")
     "addw $16, %si\n\t"
     "loop 4b\n\t"
     "incw %si\n"
+    "CrcWideNone:\n"
     "5:\tret\n"
+    "CrcWideWord:\n\t"
+    "xorw (%si), %bx\n\t"
+    "movb %fs:(%bx), %al\n\t"
+    "movb %gs:(%bx), %ah\n\t"
+    "movw %ax, %bx\n\t"
+    "addw $2, %si\n\t"
+    "ret\n"
+    "CrcWideWordByte:\n\t"
+    "calll CrcWideWord\n"
+    "CrcWideByte:\n\t"
+    "movb (%si), %ah\n\t"
+    "movb $0, %al\n\t"
+    "incw %si\n\t"
+    "xorb %bl, %ah\n\t"
+    "movb %fs:(%eax), %bl\n\t"
+    "xorb %bh, %bl\n\t"
+    "movb %gs:(%eax), %bh\n\t"
+    "ret\n"
     "CrcByteSteps:\n\t"
     "jcxz 2f\n"
     "1:\tmovb (%si), %al\n\t"
@@ -305,10 +330,102 @@ uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
 static uint16_t BlockStart, BlocksLeft;
 static uint8_t OffsetsLeft;
 
+// With the 64 KB tables and four different offsets, the runs between the
+// offsets (the one from the last offset of a block to the first of the
+// next included) are the same in every block: each goes by a plan made
+// once for the offsets, its rounds of four pairs of words entered at the
+// right pair, then its odd word and byte, and the left-out bytes are
+// stepped in place.
+struct WideRun {
+    uint16_t rounds, back;      // CX, and what SI goes back before the pairs
+    void (*pairs)(), (*tail)(); // entered in turn
+};
+static WideRun Plan[4]; // from offset 0 to 1, 1 to 2, 2 to 3, 3 to the next block's 0
+static uint8_t PlanAt[4];
+static uint16_t TrailRun;
+
+static void MakePlan(const uint8_t at[4]) {
+    for (uint8_t i = 0; i < 4; ++i) {
+        PlanAt[i] = at[i];
+        uint16_t length = i < 3 ? at[i + 1] - at[i] - 1 : at[0] + 255 - at[3];
+        uint16_t pairs = length >> 2, k = -pairs & 3;
+        WideRun& r = Plan[i];
+        r.rounds = (pairs + 3) >> 2;
+        r.back = pairs ? 4 * k + 1 : 0;
+        r.pairs =
+            pairs ? reinterpret_cast<void (*)()>(reinterpret_cast<uint32_t>(&CrcWidePairs) + 20 * k)
+                  : &CrcWideNone;
+        static void (*const tails[4])() = {&CrcWideNone, &CrcWideByte, &CrcWideWord,
+                                           &CrcWideWordByte};
+        r.tail = tails[length & 3];
+    }
+}
+
+// The left-out byte at SI: around := the register before XOR after
+// (unswapped), DI on the next.
+#define WIDE_AROUND                                                                                \
+    "movw %%bx, %%ss:(%%di)\n\t"                                                                   \
+    "movb (%%si), %%ah\n\t"                                                                        \
+    "movb $0, %%al\n\t"                                                                            \
+    "incw %%si\n\t"                                                                                \
+    "xorb %%bl, %%ah\n\t"                                                                          \
+    "movb %%fs:(%%eax), %%bl\n\t"                                                                  \
+    "xorb %%bh, %%bl\n\t"                                                                          \
+    "movb %%gs:(%%eax), %%bh\n\t"                                                                  \
+    "xorw %%bx, %%ss:(%%di)\n\t"                                                                   \
+    "rolw $8, %%ss:(%%di)\n\t"                                                                     \
+    "addw $2, %%di\n\t"
+// One run by its plan at BP.
+#define WIDE_RUN                                                                                   \
+    "movw (%%bp), %%cx\n\t"                                                                        \
+    "subw 2(%%bp), %%si\n\t"                                                                       \
+    "calll *4(%%bp)\n\t"                                                                           \
+    "calll *8(%%bp)\n\t"
+
 uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
                    uint16_t* around) {
     uint32_t scratch, count;
     BlocksLeft = blocks;
+    if (Steps == &CrcWideSteps && blocks && at[0] < at[1] && at[1] < at[2] && at[2] < at[3]) {
+        if (PlanAt[0] != at[0] || PlanAt[1] != at[1] || PlanAt[2] != at[2] || PlanAt[3] != at[3] ||
+            !Plan[0].tail)
+            MakePlan(at);
+        TrailRun = 255 - at[3];
+        count = at[0];
+        // The first block's bytes up to its first offset; in every block each
+        // offset: around := the register before XOR after (unswapped), and
+        // the run to the next; at the end the last block's bytes behind its
+        // last offset.
+        // clang-format off
+        asm volatile(
+            "pushl %%ebp\n\t"
+            CRC_BEGIN
+            "calll *%%ss:%[steps]\n"
+            "1:\tmovw %[plan], %%bp\n\t"
+            WIDE_AROUND WIDE_RUN
+            "addw $12, %%bp\n\t"
+            WIDE_AROUND WIDE_RUN
+            "addw $12, %%bp\n\t"
+            WIDE_AROUND WIDE_RUN
+            "addw $12, %%bp\n\t"
+            WIDE_AROUND
+            "decw %%ss:%[left]\n\t"
+            "jz 4f\n\t"
+            WIDE_RUN
+            "jmp 1b\n"
+            "4:\tmovw %%ss:%[trail], %%cx\n\t"
+            "calll *%%ss:%[steps]\n\t"
+            CRC_END
+            "popl %%ebp"
+            : "+b"(g), "+S"(data), "+c"(count), "+D"(around), "=&a"(scratch),
+              [left] "+m"(BlocksLeft)
+            : [seg] "m"(Tables), [data] "m"(DataSegment), [steps] "m"(Steps),
+              [trail] "m"(TrailRun), [plan] "i"(Plan), "m"(Plan),
+              "m"(*(const uint8_t(*)[65535])data)
+            : "cc", "memory");
+        // clang-format on
+        return g;
+    }
     // BP on the offsets. For each offset: CX := the bytes up to it (its sign
     // bit set when it is the offset before again: the difference is small,
     // the addresses may lie either side of 8000h, so no signed comparison), around := the register
