@@ -35,11 +35,11 @@ TEST_F(DosboxLanes, GiveThePlainDefinitionsResultsWithEveryKindOfTable) {
         ASSERT_LE(at + 6, got.size());
         uint16_t before = WordAt(got, at), during = WordAt(got, at + 2);
         at += 4;
-        // The 128 KB tables and a read buffer of 48 KB, the byte table of
-        // 512 bytes, none.
+        // The 128 KB tables, the block tables of 1 KB and a read buffer of
+        // 48 KB, the byte table of 512 bytes, none.
         if (kind == 0) {
-            EXPECT_GE(before, 0x2C00);
-            EXPECT_EQ(during, before - 0x2C01); // one paragraph for DOS's own
+            EXPECT_GE(before, 0x2C40);
+            EXPECT_EQ(during, before - 0x2C41); // one paragraph for DOS's own
         } else if (kind == 1) {
             EXPECT_LT(before, 0x2000);
             EXPECT_GE(before, 0x20);

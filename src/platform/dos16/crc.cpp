@@ -3,7 +3,7 @@
 // and CrcLoopEnd gives back, so that they never add to the memory the
 // program keeps while a child runs:
 //
-// - with 128 KB free, two bytes a step: the register S and the next two
+// - with 129 KB free, two bytes a step: the register S and the next two
 //   bytes b0 b1 make the index w = S ^ (b0 << 8 | b1), and the new register
 //   is w x^16 mod P. With S kept byte-swapped in a register, the swapped
 //   index is that register XOR the little-endian word, and two 64 KB tables
@@ -11,7 +11,10 @@
 //   index) give the swapped result: three instructions for two bytes.
 //   Index v = r * 256 + c stands for w = c * 256 + r, whose register is
 //   c x^24 + r x^16: row 0 and column 0 are made bit by bit, every other
-//   entry is row 0's XOR column 0's;
+//   entry is row 0's XOR column 0's. Behind them 1 KB of block tables (h
+//   x^2040 by h's two bytes, for CrcBlocks) and, where 48 KB more are free,
+//   the read buffer of CrcLoopRead: DOS charges for every read, and three
+//   chunks come in one;
 // - with 512 bytes free, one byte a step through the byte table, high and
 //   low halves apart (FS);
 // - with nothing free, bit by bit.
@@ -19,8 +22,10 @@
 // Each kind has its steps routine in asm (CrcWideSteps, CrcByteSteps,
 // CrcBitSteps): the register byte-swapped in BX through the CX bytes at SI,
 // SI moved past them, AX and CX used (CX left 0), the high half of EAX 0 on
-// entry and exit, FS (and GS) on the tables. CrcRun and CrcBlocks call the
-// one CrcLoopBegin chose.
+// entry and exit, FS (and GS) on the tables, DS on the bytes (the read
+// buffer's segment once CrcLoopRead filled it). CrcRun and CrcBlocks call
+// the one CrcLoopBegin chose; with the 64 KB tables CrcBlocks goes by a plan
+// of the runs between the four offsets instead, and multiplies h itself.
 #include "platform/crc.h"
 
 extern "C" void CrcWideSteps();
@@ -34,13 +39,16 @@ extern "C" void CrcBitSteps();
 
 namespace {
 
-uint16_t Tables; // the segment CrcLoopBegin took, or 0
-bool Wide;       // the two 64 KB tables, not the byte table
-bool Buffered;   // and the read buffer behind them
+uint16_t Tables;       // the segment CrcLoopBegin took, or 0
+uint16_t BlockSegment; // the block tables in it
+bool Wide;             // the two 64 KB tables, not the byte table
+bool Buffered;         // and the read buffer behind them
 // The segment the steps take their bytes from: 0 for the program's own
 // (DS), the read buffer's once CrcLoopRead filled it.
 uint16_t DataSegment;
-constexpr uint16_t BufferParagraphs = 0xC00; // 48 KB behind the two tables
+// Behind the two 64 KB tables: the block tables (x^2040 times a byte at
+// bit 0, at 0, and at bit 8, at 200h), then the read buffer.
+constexpr uint16_t BlockParagraphs = 0x40, BufferParagraphs = 0xC00; // 1 KB, 48 KB
 // The steps routine of the tables at hand: without CrcLoopBegin, bit by
 // bit. (The asm calls through it itself: it pushes, so no operand may be
 // addressed through ESP.)
@@ -203,7 +211,11 @@ asm(".section .text.crcsteps,\"ax\",@progbits\n"
     "addw $2, %si\n\t"
     "ret\n"
     "CrcWideWordByte:\n\t"
-    "calll CrcWideWord\n"
+    "xorw (%si), %bx\n\t"
+    "movb %fs:(%bx), %al\n\t"
+    "movb %gs:(%bx), %ah\n\t"
+    "movw %ax, %bx\n\t"
+    "addw $2, %si\n"
     "CrcWideByte:\n\t"
     "movb (%si), %ah\n\t"
     "movb $0, %al\n\t"
@@ -241,16 +253,45 @@ asm(".section .text.crcsteps,\"ax\",@progbits\n"
     ".previous");
 // clang-format on
 
+// The block tables at seg: entry i from the entry of i without its lowest
+// bit, XOR that bit's image.
+static void BlockTables(uint16_t seg) {
+    uint32_t i = 1, j = 0, rest = 0, e;
+    asm volatile("pushw %%es\n\t"
+                 "movw %[seg], %%es\n\t"
+                 "xorw %%ax, %%ax\n\t"
+                 "movw %%ax, %%es:0\n\t"
+                 "movw %%ax, %%es:0x200\n"
+                 "1:\tbsfw %%bx, %%cx\n\t"
+                 "leaw -1(%%bx), %%dx\n\t"
+                 "andw %%bx, %%dx\n\t"
+                 "movw %%es:(,%%edx,2), %%ax\n\t"
+                 "xorw %[images](,%%ecx,2), %%ax\n\t"
+                 "movw %%ax, %%es:(,%%ebx,2)\n\t"
+                 "movw %%es:0x200(,%%edx,2), %%ax\n\t"
+                 "xorw %[images]+16(,%%ecx,2), %%ax\n\t"
+                 "movw %%ax, %%es:0x200(,%%ebx,2)\n\t"
+                 "incw %%bx\n\t"
+                 "cmpw $256, %%bx\n\t"
+                 "jne 1b\n\t"
+                 "popw %%es"
+                 : "+b"(i), "+c"(j), "+d"(rest), "=&a"(e)
+                 : [seg] "r"(seg), [images] "m"(CrcBlockImages)
+                 : "cc", "memory");
+}
+
 void CrcLoopBegin() {
-    uint16_t seg = Allocate(0x2000 + BufferParagraphs);
+    uint16_t seg = Allocate(0x2000 + BlockParagraphs + BufferParagraphs);
     Buffered = seg != 0;
-    if (!Buffered) seg = Allocate(0x2000);
+    if (!Buffered) seg = Allocate(0x2000 + BlockParagraphs);
     Wide = seg != 0;
     Steps = &CrcWideSteps;
     if (Wide) {
         RowAndColumn(seg);
         FillRows(seg);
         FillRows(seg + 0x1000);
+        BlockSegment = seg + 0x2000;
+        BlockTables(BlockSegment);
     } else if ((seg = Allocate(0x20)) != 0) {
         Steps = &CrcByteSteps;
         ByteTable(seg);
@@ -280,7 +321,7 @@ uint16_t CrcLoopMost() {
 // The buffer is addressed from the paragraph before it, at offset 16: the
 // bytes have an address that is not 0.
 uint16_t CrcLoopRead(int16_t handle, uint16_t n, const uint8_t*& data) {
-    uint16_t seg = Tables + 0x2000 - 1, got;
+    uint16_t seg = Tables + 0x2000 + BlockParagraphs - 1, got;
     asm volatile("pushw %%ds\n\t"
                  "movw %[seg], %%ds\n\t"
                  "int $0x21\n\t"
@@ -361,10 +402,10 @@ static void MakePlan(const uint8_t at[4]) {
     }
 }
 
-// The left-out byte at SI: around := the register before XOR after
-// (unswapped), DI on the next.
-#define WIDE_AROUND                                                                                \
-    "movw %%bx, %%ss:(%%di)\n\t"                                                                   \
+// The left-out byte at SI, h at AT(DI): h := h x^2040 (the block tables
+// at ES) XOR the register before XOR after (unswapped).
+#define WIDE_FOLD(AT, HIGH)                                                                        \
+    "movw %%bx, %%dx\n\t"                                                                          \
     "movb (%%si), %%ah\n\t"                                                                        \
     "movb $0, %%al\n\t"                                                                            \
     "incw %%si\n\t"                                                                                \
@@ -372,19 +413,28 @@ static void MakePlan(const uint8_t at[4]) {
     "movb %%fs:(%%eax), %%bl\n\t"                                                                  \
     "xorb %%bh, %%bl\n\t"                                                                          \
     "movb %%gs:(%%eax), %%bh\n\t"                                                                  \
-    "xorw %%bx, %%ss:(%%di)\n\t"                                                                   \
-    "rolw $8, %%ss:(%%di)\n\t"                                                                     \
-    "addw $2, %%di\n\t"
-// One run by its plan at BP.
-#define WIDE_RUN                                                                                   \
-    "movw (%%bp), %%cx\n\t"                                                                        \
-    "subw 2(%%bp), %%si\n\t"                                                                       \
-    "calll *4(%%bp)\n\t"                                                                           \
-    "calll *8(%%bp)\n\t"
+    "xorw %%bx, %%dx\n\t"                                                                          \
+    "rolw $8, %%dx\n\t"                                                                            \
+    "movzbl %%ss:" AT "(%%di), %%ecx\n\t"                                                          \
+    "xorw %%es:(,%%ecx,2), %%dx\n\t"                                                               \
+    "movzbl %%ss:" HIGH "(%%di), %%ecx\n\t"                                                        \
+    "xorw %%es:0x200(,%%ecx,2), %%dx\n\t"                                                          \
+    "movw %%dx, %%ss:" AT "(%%di)\n\t"
+// One run by its plan at AT(BP).
+#define WIDE_RUN(AT, BACK, PAIRS, TAIL)                                                            \
+    "movw " AT "(%%bp), %%cx\n\t"                                                                  \
+    "subw " BACK "(%%bp), %%si\n\t"                                                                \
+    "calll *" PAIRS "(%%bp)\n\t"                                                                   \
+    "calll *" TAIL "(%%bp)\n\t"
+
+// The registers around the offsets' bytes of each block, as
+// CrcBlocksByRuns gives them, in one asm pass of the steps routine at hand.
+static uint16_t AroundBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
+                             uint16_t* around);
 
 uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
-                   uint16_t* around) {
-    uint32_t scratch, count;
+                   uint16_t h[4]) {
+    uint32_t scratch, count, fold;
     BlocksLeft = blocks;
     if (Steps == &CrcWideSteps && blocks && at[0] < at[1] && at[1] < at[2] && at[2] < at[3]) {
         if (PlanAt[0] != at[0] || PlanAt[1] != at[1] || PlanAt[2] != at[2] || PlanAt[3] != at[3] ||
@@ -399,33 +449,55 @@ uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8
         // clang-format off
         asm volatile(
             "pushl %%ebp\n\t"
+            "pushw %%es\n\t"
+            "movw %[block], %%es\n\t"
             CRC_BEGIN
             "calll *%%ss:%[steps]\n"
-            "1:\tmovw %[plan], %%bp\n\t"
-            WIDE_AROUND WIDE_RUN
+            "1:\tmovw %[plan], %%bp\n"
+            "2:\t" WIDE_FOLD("0", "1")
+            "addw $2, %%di\n\t"
+            "cmpw %[last], %%bp\n\t"
+            "je 3f\n\t"
+            WIDE_RUN("0", "2", "4", "8")
             "addw $12, %%bp\n\t"
-            WIDE_AROUND WIDE_RUN
-            "addw $12, %%bp\n\t"
-            WIDE_AROUND WIDE_RUN
-            "addw $12, %%bp\n\t"
-            WIDE_AROUND
+            "jmp 2b\n"
+            "3:\tsubw $8, %%di\n\t"
             "decw %%ss:%[left]\n\t"
             "jz 4f\n\t"
-            WIDE_RUN
+            WIDE_RUN("0", "2", "4", "8")
             "jmp 1b\n"
             "4:\tmovw %%ss:%[trail], %%cx\n\t"
             "calll *%%ss:%[steps]\n\t"
             CRC_END
+            "popw %%es\n\t"
             "popl %%ebp"
-            : "+b"(g), "+S"(data), "+c"(count), "+D"(around), "=&a"(scratch),
+            : "+b"(g), "+S"(data), "+c"(count), "+D"(h), "=&a"(scratch), "=&d"(fold),
               [left] "+m"(BlocksLeft)
             : [seg] "m"(Tables), [data] "m"(DataSegment), [steps] "m"(Steps),
-              [trail] "m"(TrailRun), [plan] "i"(Plan), "m"(Plan),
+              [trail] "m"(TrailRun), [plan] "i"(Plan), [last] "i"(Plan + 3), [block] "m"(BlockSegment), "m"(Plan),
               "m"(*(const uint8_t(*)[65535])data)
             : "cc", "memory");
         // clang-format on
         return g;
     }
+    // Otherwise the registers around, sixteen blocks at a time, and h by
+    // the images of its bits.
+    uint16_t around[4 * 16];
+    while (blocks) {
+        uint16_t now = blocks < 16 ? blocks : 16;
+        g = AroundBlocks(g, data, now, at, around);
+        data += 256 * now;
+        blocks -= now;
+        for (const uint16_t* a = around; a != around + 4 * now;)
+            for (uint8_t i = 0; i < 4; ++i) h[i] = CrcTimesBlock(h[i]) ^ *a++;
+    }
+    return g;
+}
+
+static uint16_t AroundBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
+                             uint16_t* around) {
+    uint32_t scratch, count;
+    BlocksLeft = blocks;
     // BP on the offsets. For each offset: CX := the bytes up to it (its sign
     // bit set when it is the offset before again: the difference is small,
     // the addresses may lie either side of 8000h, so no signed comparison), around := the register
