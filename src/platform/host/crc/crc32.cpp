@@ -91,13 +91,3 @@ uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_
     if (Folds && n >= 256) return FoldedUpdate(table, crc, data, n, key);
     return ZlibUpdate(crc, data, n, key);
 }
-
-// The host reads the payload into the caller's pieces: no pass of its own.
-void Crc32PassBegin() {}
-void Crc32PassEnd() {}
-uint16_t Crc32PassMost() {
-    return 0;
-}
-uint16_t Crc32PassRead(int16_t, uint16_t, uint32_t&, uint8_t) {
-    return 0;
-}

@@ -1,6 +1,7 @@
 // Inside the virtual machine's file services: the drive table, DOS names in
 // their 8 + 3 form, the host entries behind them and the attribute store.
-// Used by drives.cpp, names.cpp, files.cpp, attrs.cpp and search.cpp only.
+// Used by drives.cpp, names.cpp, files.cpp, attrs.cpp, search.cpp and
+// crcpass.cpp only.
 #pragma once
 #include <sys/stat.h>
 
@@ -129,6 +130,8 @@ time_t HostTime(uint16_t time, uint16_t date);
 
 void ResetHandles();
 void ResetSearches();
+// The host file descriptor behind a file handle open for reading, or -1.
+int ReadableFd(int16_t handle);
 // The room a drive has left, as on a disk: its limit less the net growth of
 // its files since (0 once they grew past it); UINT64_MAX without a limit.
 uint64_t RoomLeft(int drive);

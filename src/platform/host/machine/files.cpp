@@ -107,6 +107,11 @@ void FlushWriteLog() {
         if (f.fd >= 0) LogWrites(f);
 }
 
+int ReadableFd(int16_t handle) {
+    OpenFile* f = FileOf(handle);
+    return f && f->access != DosOpenWriteOnly ? f->fd : -1;
+}
+
 void ResetHandles() {
     for (OpenFile& f : handles) {
         if (f.fd >= 0) close(f.fd);
