@@ -28,6 +28,18 @@ bool HeaderValid() {
     return end == HeaderTotalSize() && end == ReleaseImageSize;
 }
 
+// What an image without a verification record must hold so that every
+// read and write stays inside the image and the entry: the total size is
+// the size of the file, and each entry, of a size not below 0, lies inside
+// the file. Its names and layout are not checked.
+bool EntriesInsideImage() {
+    for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
+        int32_t size = EntrySize(i), offset = EntryOffset(i);
+        if (size < 0 || offset < 0 || offset > ReleaseImageSize - size) return false;
+    }
+    return HeaderTotalSize() == ReleaseImageSize;
+}
+
 // The executable part is an MZ program ("MZ" or "ZM") whose header declares
 // the 32,000 bytes of the executable part, as mkrelease makes it: pages of
 // 512 bytes, the last one holding the bytes given (0: all of it).
@@ -73,8 +85,13 @@ void InstallerMain() {
     if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
         FatalStop("Release file empty");
     UnscrambleHeader();
-    // The payload itself is checked while the title page waits.
-    if (!ExecutablePartValid() || !HeaderValid() || !RecordVerified())
+    // An image with a verification record is checked in full, its payload
+    // while the title page waits; one without is taken as it describes
+    // itself, as far as reads and writes stay inside it.
+    bool recorded = RecordPresent();
+    if (!recorded) NoRecordInImage();
+    if (recorded ? !ExecutablePartValid() || !HeaderValid() || !RecordVerified()
+                 : !EntriesInsideImage())
         FatalStop("Release file invalid");
     SpaceCheck(false);
     ProgressTotal = ReleaseImageSize;

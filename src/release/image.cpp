@@ -3,7 +3,6 @@
 #include "release/image.h"
 
 #include "platform/dos.h"
-#include "release/run.h"
 #include "screen/frames.h"
 
 // ---- DOS handle primitives -------------------------------------------------
@@ -75,6 +74,7 @@ void UnscrambleHeader() {
 
 // ---- extraction ------------------------------------------------------------
 
+int16_t ReleaseHandle;
 int32_t ProgressTotal;
 int32_t ProgressRemaining;
 
@@ -127,7 +127,10 @@ bool ExtractEntry(uint8_t i) {
         UnscrambleChunk(got, key);
         uint16_t put = DosWrite(out, got, ChunkBuffer);
         if (put != chunk) whole = false;
-        ProgressRemaining -= put;
+        // Entries of an image without a record may cover the same bytes, so
+        // more may be written than the payload holds: the count stops once
+        // it reaches 0 (a full gauge) rather than run below 32 bits.
+        if (ProgressRemaining > 0) ProgressRemaining -= put;
         FillGauge(GaugeCells(ProgressTotal, ProgressRemaining));
     } while (remaining > 0);
     DosClose(out);

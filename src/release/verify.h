@@ -3,11 +3,14 @@
 // start-up, the payload piece by piece while the title page waits.
 #pragma once
 
-// With the header unscrambled and valid: false when the fill holds anything
-// but zeros or a whole record with zeros behind it, or when the record, the
-// plain header or the executable part disagree with it. When there is a
-// record, its check of the payload is then pending. Uses the chunk buffer,
-// which stays the check's until nothing is pending.
+// The fill holds anything but zeros: a record, to be checked, or damage.
+bool RecordPresent();
+// With the header unscrambled and valid and RecordPresent: false when the
+// fill holds anything but a whole record with zeros behind it and the mark
+// (0x5A or 0) in its last byte, or when the record, the plain header or the
+// executable part disagree with it. Otherwise the record's check of the
+// payload is then pending. Uses the chunk buffer, which stays the check's
+// until nothing is pending.
 bool RecordVerified();
 // True while payload bytes are left to check against the record.
 bool PayloadCheckPending();

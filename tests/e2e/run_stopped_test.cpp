@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {

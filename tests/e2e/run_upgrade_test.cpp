@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
 #include "support/release.h"
 

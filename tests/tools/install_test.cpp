@@ -50,8 +50,11 @@ class Installed : public twtest::TempDirTest {
     // error apart.
     int Run(const std::string& command, std::string* out, std::string* err = nullptr) const {
         std::string errFile = dir + "/stderr.txt";
+        // TW_BUILD: the examples' demo/make-release.sh takes this build's
+        // demo programs.
         int code = Shell("cd " + Quote(dir) + " && (PATH=" + Quote(prefix + "/bin") +
-                             ":\"$PATH\" MANPAGER=cat PAGER=cat MANWIDTH=80 " + command + " 2>" +
+                             ":\"$PATH\" TW_BUILD=" + Quote(TW_BUILD_DIR) +
+                             " MANPAGER=cat PAGER=cat MANWIDTH=80 " + command + " 2>" +
                              Quote(errFile) + ")",
                          out);
         if (err) *err = twtest::ReadFile(errFile);
@@ -90,7 +93,7 @@ TEST_F(Installed, ProgramsRunFromThePrefix) {
     // The installed DOS program is one that mkrelease takes.
     std::string dos = prefix + "/share/tw150/TW-150-DOS.EXE";
     EXPECT_EQ(twtest::ReadFile(dos), twtest::ReadFile(TW_BUILD_DIR "/TW-150-DOS.EXE"));
-    ASSERT_EQ(Shell(Quote(TW_SOURCE_DIR "/demo/make-release.sh") + " " + Quote(dir + "/rel")), 0);
+    ASSERT_EQ(twtest::MakeDemoRelease(dir + "/rel", &out), 0) << out;
     EXPECT_EQ(Run("mkrelease --program " + Quote(dos) + " rel TW-150.EXE", &out, &err), 0) << err;
     EXPECT_EQ(Run("mkrelease --list TW-150.EXE", &out, &err), 0) << out << err;
     // Without --program the installed mkrelease puts the DOS program

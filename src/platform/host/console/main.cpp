@@ -577,15 +577,21 @@ struct KeyEnd {
     const host::TerminalFrontEnd* terminal = nullptr;
 };
 
+// The run was stopped where a line of the log could not be written.
+bool logStopped = false;
+
 int RunInstaller(bool headless, const KeyEnd& keyEnd, std::string* childError) {
     int code;
     try {
         InstallerMain();
     } catch (const host::MachineExit& e) {
         code = e.code;
-    } catch (const host::DosChildError& e) {
+    } catch (const host::MachineError& e) {
         *childError = e.what(); // said once the terminal is back
         code = MachineError;
+    } catch (const host::LogWriteFailure&) {
+        code = MachineError; // said with the log's other failures
+        logStopped = true;
     } catch (const host::KeysExhausted&) {
         std::fflush(stdout);
         code = KeysUsedUp;
@@ -685,6 +691,11 @@ int Run(int argc, char** argv) {
     bool tooSmall = terminal.LeftTooSmall();
     terminal.Stop();
     std::string sandboxNotice = host::TakeDosSandboxNotice();
+    if (host::TakeNoRecordNote())
+        std::fprintf(stderr,
+                     "tw-150: warning: the release image %s carries no verification record: "
+                     "its files are not checked\n",
+                     program.c_str());
     if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
     if (!childError.empty()) std::fprintf(stderr, "tw-150: %s\n", childError.c_str());
     if (!o.headless && !tooSmall) {
@@ -710,7 +721,12 @@ int Run(int argc, char** argv) {
                      o.pictureWhen.c_str());
     if (!watch.Error().empty()) std::fprintf(stderr, "tw-150: %s\n", watch.Error().c_str());
     if (!o.pictureWhen.empty() && (!watch.Taken() || !watch.Error().empty())) ok = false;
-    if (log && (std::fclose(log) != 0 || host::LogWriteFailed())) {
+    if (host::LogWriteFailed()) {
+        std::fprintf(stderr, "tw-150: --log: cannot write %s: %s%s\n", o.logFile.c_str(),
+                     host::LogWriteReason().c_str(), logStopped ? "; the run stopped there" : "");
+        ok = false;
+    }
+    if (log && std::fclose(log) != 0 && !host::LogWriteFailed()) {
         std::fprintf(stderr, "tw-150: --log: cannot write %s\n", o.logFile.c_str());
         ok = false;
     }

@@ -14,7 +14,7 @@
 
 #include "platform/crc32.h"
 #include "platform/dos.h"
-#include "platform/host/machine/drives.h"
+#include "platform/host/machine/files.h"
 #include "platform/host/machine/machine.h"
 
 namespace {
@@ -74,7 +74,7 @@ uint16_t Crc32PassMost() {
 
 uint16_t Crc32PassRead(int16_t handle, uint16_t n, uint32_t& crc, uint8_t key) {
     host::NoteBusy();
-    int fd = host::fs::ReadableFd(handle);
+    int fd = host::dosfs::ReadableFd(handle);
     const uint8_t* whole = fd >= 0 ? MapOf(fd) : nullptr;
     off_t at = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
     if (!whole || at < 0) {

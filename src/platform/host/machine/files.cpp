@@ -9,11 +9,15 @@
 #include <ctime>
 
 #include "platform/dos.h"
+#include "platform/host/machine/attrs.h"
+#include "platform/host/machine/dates.h"
 #include "platform/host/machine/drives.h"
+#include "platform/host/machine/files.h"
 #include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 constexpr int HandleCount = 20;
@@ -119,26 +123,9 @@ void ResetHandles() {
     }
 }
 
-uint64_t RoomLeft(int drive) {
-    const Drive& d = DriveAt(drive);
-    if (!d.limited) return UINT64_MAX;
-    if (d.grown < 0) return d.limit + static_cast<uint64_t>(-d.grown);
-    uint64_t grown = static_cast<uint64_t>(d.grown);
-    return grown >= d.limit ? 0 : d.limit - grown;
-}
+} // namespace host::dosfs
 
-uint64_t Allocated(int drive, uint64_t size) {
-    uint64_t c = DriveAt(drive).cluster;
-    return c <= 1 ? size : (size + c - 1) / c * c;
-}
-
-void Grow(int drive, int64_t delta) {
-    DriveAt(drive).grown += delta;
-}
-
-} // namespace host::fs
-
-using namespace host::fs;
+using namespace host::dosfs;
 
 static int16_t DoCreate(const char* name, uint16_t attr) {
     host::NoteBusy();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,18 @@ struct MachineExit {
 // Thrown when a scripted run waits for a key and the script is used up.
 struct KeysExhausted {};
 
-// ---- drives and files (drives.cpp, names.cpp, files.cpp, attrs.cpp,
-// search.cpp) -------------------------------------------------------------
+// Ends the run as a machine error (exit code 2), with what went wrong: a
+// program the machine runs (a DOS child, a host program, the machine's own
+// archiver) wrote past a drive's room, or a DOS child cannot be started
+// faithfully (an environment string or a host path that DOS or DOSBox
+// cannot hold, two host names for one DOS name, a link out of a drive
+// without the sandbox).
+struct MachineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---- drives and files (drives.cpp, names.cpp, dirs.cpp, dates.cpp,
+// attrs.cpp, files.cpp, search.cpp; the reset in process.cpp) -------------
 
 // Forgets all drives, open handles and searches; C: stays unmapped.
 void ResetDrives();
@@ -70,7 +81,7 @@ int64_t DriveOverdraft(char letter);
 struct DriveUsage {
     std::vector<uint64_t> bytes;
     std::vector<int64_t> grown;
-    timespec since{}; // when it was taken: the host's file clock
+    timespec since{}; // when it was taken, by the clock of the host's file times
 };
 DriveUsage LimitedDriveUsage();
 void ChargeDriveGrowth(const DriveUsage& before);
@@ -92,7 +103,7 @@ std::string CurrentHostDirectory();
 // The host directory a drive letter is mapped to, "" when unmapped.
 std::string DriveRoot(char letter);
 
-// ---- the log (log.cpp) -----------------------------------------------------
+// ---- the log (log.cpp; SetLog in process.cpp) ----------------------------
 
 // Keeps a log in file (nullptr: none, as after a reset leaves it): one line
 // per file operation through the DOS services (create, the writes of a
@@ -101,9 +112,16 @@ std::string DriveRoot(char letter);
 // path and, behind " = ", the host path ("(no host path)" where its
 // directory is missing). Failures name the DOS error.
 // Writes still gathered on open handles get their line when the log ends.
+// A line that cannot be written (a full disk, a closed pipe: no SIGPIPE)
+// stops the run there: LogWriteFailure is thrown, and no line is written
+// after it. Writes still gathered when the log ends are written without
+// the throw.
 void SetLog(std::FILE* file);
-// A line of the log could not be written.
+struct LogWriteFailure {};
+// A line of the log could not be written since the log was set, and why
+// (the system's reason).
 bool LogWriteFailed();
+std::string LogWriteReason();
 // "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
 // the exit code for a program that could not be started).
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
@@ -113,6 +131,9 @@ void LogChild(const std::string& dosPath, const std::string& tail, bool started,
 void ResetProcess(); // environment COMSPEC=Z:\COMMAND.COM, PATH=Z:\ ; empty tail
 void SetCommandTail(const std::string& tail);
 void SetProgramPath(const std::string& dosPath); // "" = none (DOS before 3.0)
+// The installer said that its own file carries no verification record
+// (NoRecordInImage) since the last call or ResetProcess.
+bool TakeNoRecordNote();
 void SetEnv(const std::string& name, const std::string& value);
 std::string GetEnv(const std::string& name, bool* present = nullptr);
 // Copies the console output to a file as UTF-8 text (line ends as "\n";

@@ -16,8 +16,9 @@
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 // Characters DOS refuses in a name. Bytes from 80h up are refused as well:
@@ -90,6 +91,12 @@ uint64_t listingReads = 0;
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+// The clock that stamps the host's file times, at its own resolution.
+timespec CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
 }
 bool Before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
@@ -170,12 +177,6 @@ void ChangeListing(const std::string& hostDir, const std::string& hostName, bool
 }
 
 } // namespace
-
-timespec CoarseNow() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
-}
 
 void NoteHostEntry(const std::string& hostPath, bool added) {
     size_t slash = hostPath.rfind('/');
@@ -386,8 +387,8 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
     return 0;
 }
 
-} // namespace host::fs
+} // namespace host::dosfs
 
 uint64_t host::ListingReads() {
-    return fs::listingReads;
+    return dosfs::listingReads;
 }
