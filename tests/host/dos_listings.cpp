@@ -117,6 +117,7 @@ TEST_F(DosListings, ASearchYieldsEachNameOnceInItsFirstVisibleSpelling) {
 // read again after it, one older than its start is kept.
 TEST_F(DosListings, AfterAProgramOnlyListingsItCouldHaveChangedUnseenAreReadAgain) {
     WriteHostFile("DL/old.dat", "1");
+    WriteHostFile("DL/KEEP.DAT", "2");
     WriteHostFile("TW/old.dat", "1");
     Age(HostFile("DL"));
     DosFindRecord rec;
@@ -136,6 +137,16 @@ TEST_F(DosListings, AfterAProgramOnlyListingsItCouldHaveChangedUnseenAreReadAgai
     EXPECT_EQ(Int21FindFirst("C:\\TW\\PROGRAM.DAT", DosAttrArchive, &rec), 0);
     EXPECT_STREQ(rec.name, "PROGRAM.DAT");
     EXPECT_EQ(host::ListingReads() - start, 1u) << "TW read again";
+
+    // A kept listing of a directory the program did change: the machine's
+    // own change next (the delete of a name spelt in upper case, found
+    // without the listing) does not take it as current.
+    before = host::LimitedDriveUsage();
+    WriteHostFile("DL/program.dat", "written by the program");
+    host::ChargeDriveGrowth(before);
+    ASSERT_EQ(Int21Delete("C:\\DL\\KEEP.DAT"), 0);
+    EXPECT_EQ(Int21FindFirst("C:\\DL\\PROGRAM.DAT", DosAttrArchive, &rec), 0);
+    EXPECT_LT(Int21FindFirst("C:\\DL\\KEEP.DAT", DosAttrArchive, &rec), 0);
 }
 
 // A listing read in the same clock tick as the directory's last change may

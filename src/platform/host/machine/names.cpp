@@ -79,6 +79,10 @@ struct Listing {
     ino_t ino = 0;
     timespec mtime{};
     bool racy = false;
+    // Kept across a program's run and not looked at since: the machine's
+    // own change may not stamp it as current (the program may have changed
+    // the directory before).
+    bool suspect = false;
     // Host names with their DOS names, sorted by DOS name, case variants in
     // host order (the upper case spelling first).
     std::set<HostName, NameBefore> names;
@@ -118,8 +122,10 @@ const Listing* CurrentListing(const std::string& hostDir) {
     }
     auto it = listings.find(hostDir);
     if (it != listings.end() && !it->second.racy && it->second.dev == st.st_dev &&
-        it->second.ino == st.st_ino && SameTime(it->second.mtime, st.st_mtim))
+        it->second.ino == st.st_ino && SameTime(it->second.mtime, st.st_mtim)) {
+        it->second.suspect = false;
         return &it->second;
+    }
     // Changes from here on are stamped with this tick or a later one. A big
     // directory (its entries take more than BigDirectory bytes: some
     // thousand names) changed in this very tick is read once the tick is
@@ -161,6 +167,10 @@ const Listing* CurrentListing(const std::string& hostDir) {
 void ChangeListing(const std::string& hostDir, const std::string& hostName, bool added) {
     auto it = listings.find(hostDir);
     if (it == listings.end()) return;
+    if (it->second.suspect) {
+        listings.erase(it);
+        return;
+    }
     Listing& l = it->second;
     struct stat st;
     DosName n;
@@ -190,10 +200,12 @@ void ForgetListings() {
 
 void ForgetListingsChangedSince(const timespec& since) {
     for (auto it = listings.begin(); it != listings.end();)
-        if (it->second.racy || !Before(it->second.mtime, since))
+        if (it->second.racy || !Before(it->second.mtime, since)) {
             it = listings.erase(it);
-        else
+        } else {
+            it->second.suspect = true;
             ++it;
+        }
 }
 
 int ParseName(const char* s, int n, DosName& out, bool& wild) {
