@@ -3,11 +3,12 @@
 # host: the integrity test's four lanes and the verification's CRC-32 in
 # memory, the integrity test (in tw-150 and signzip --check) against cat and
 # Python's binascii.crc_hqx, a whole verified installation and the
-# extraction against dd bs=16k, the upgrade clean-up among many lower-case
-# files, peak memory. In DOSBox at a fixed cycle count: the DOS program's
-# integrity test, verification, extraction and the time to its title page,
-# against floors from PIECES.COM, which reads (and writes) the same file
-# through INT 21h in 16 KB pieces as the program does.
+# extraction against dd bs=16k (and conv=fsync), the upgrade clean-up among
+# many lower-case files and beside find -delete, peak memory. In DOSBox at a
+# fixed cycle count: the DOS program's integrity test, verification,
+# extraction and the time to its title page, against floors from
+# PIECES.COM, which reads (and writes) the same file through INT 21h in the
+# 16 KB pieces of the extraction (the checks read 48 and 56 KB at a time).
 # Medians of several runs. A benchmark, not a test: nothing here passes or
 # fails, and the suite never runs it.
 #
@@ -189,9 +190,14 @@ BEFORE="rm -rf '$W/xbig/TW' '$W/xbig/DL/TARNWICK.INS'" timed "$W/x" "${TW[@]}" -
 BEFORE="rm -rf '$W/xbig/TW' '$W/xbig/DL/TARNWICK.INS'" timed "$W/x0" "${TW[@]}" --drive "C=$W/xbig" --keys "$SKIP"
 BEFORE="rm -rf '$W/d1/TW' '$W/d1/DL/TARNWICK.INS'" timed "$W/x1" "${TW[@]}" --drive "C=$W/d1" --keys "$INSTALL"
 BEFORE="rm -f '$W/dd.out'" timed "$W/dd" dd if="$img" of="$W/dd.out" bs=16k status=none
+BEFORE="rm -f '$W/dd.out'" timed "$W/ddsync" dd if="$img" of="$W/dd.out" bs=16k conv=fsync \
+    status=none
 rm -f "$W/dd.out"
 row "Verified installation of a $BIG_MB MB release, whole run" "$(secs "$W/x") s" \
     "dd bs=16k $(secs "$W/dd") s: $(ratio "$(secs "$W/x")" "$(secs "$W/dd")") x"
+# Once the installation flushes the files it writes, this is its reference.
+row "  beside dd bs=16k conv=fsync" "" \
+    "$(secs "$W/ddsync") s: $(ratio "$(secs "$W/x")" "$(secs "$W/ddsync")") x"
 xt=$(echo "$(secs "$W/x") - $(secs "$W/x0")" | bc -l)
 row "Extraction alone (run less run cancelled before it)" "$(printf '%.4f' "$xt") s" \
     "dd bs=16k: $(ratio "$xt" "$(secs "$W/dd")") x"
@@ -373,7 +379,9 @@ else
         "$vdos ($vhost)" "$(permb "$vdos" "$imgmb") s/MB"
     extr=$(d extraction "$W/r$DOS_MB")
     row "Extraction, $(size_of "$img") bytes, F10 to the end" \
-        "$(field "$extr" dos) ($(field "$extr" host))" "$(permb "$(field "$extr" dos)" "$imgmb") s/MB"
+        "$(field "$extr" dos) ($(field "$extr" host))" \
+        "$(permb "$(field "$extr" dos)" "$imgmb") s/MB: $(ratio "$(field "$extr" dos)" \
+            "$(field "$rw" dos)") x the reads and writes"
     rm -rf "$W/r$DOS_MB" "$W/r$DOS_MB-nv"
     # The title page is drawn before the payload is read; its first key wait
     # comes once the check is through (the check looks at the keyboard in
@@ -389,6 +397,10 @@ else
         fi
         row "Start to the first key wait, $mb MB release" "$(field "$t" dos) ($(field "$t" host))" \
             "without record $(field "$tnv" dos) ($(field "$tnv" host))"
+        # The payload check before the first key, per MB of the release.
+        row "  the check before the first key, $mb MB release" \
+            "$(minus "$(field "$t" dos)" "$(field "$tnv" dos)")" \
+            "$(permb "$(minus "$(field "$t" dos)" "$(field "$tnv" dos)")" "$mb") s/MB"
         rm -rf "$W/t$mb" "$W/t$mb-nv"
     done
 fi
