@@ -29,6 +29,9 @@ need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-de
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)
+# The link tests run once more under strace, with openat2 failing as on an
+# older kernel.
+[ "${1:-}" = "--build-only" ] || need+=(strace)
 # The install test checks the Debian package with lintian.
 [ "${1:-}" = "--build-only" ] || need+=(lintian)
 # The sanitizer build and the fuzz harnesses (scripts/test.sh --sanitize,

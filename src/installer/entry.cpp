@@ -4,6 +4,7 @@
 #include "installer/sequence.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/endings.h"
 #include "release/image.h"
 #include "release/run.h"
 #include "release/verify.h"
@@ -81,9 +82,9 @@ void InstallerMain() {
     ReleaseHandle = OpenOwnFile();
     CountReplacedBytes();
     ReadReleaseImageSize();
-    if (ReleaseHandle < 0) FatalStop("Unable to open release file");
+    if (ReleaseHandle < 0) FatalStop(CannotOpenRelease);
     if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
-        FatalStop("Release file empty");
+        FatalStop(ReleaseEmpty);
     UnscrambleHeader();
     // An image with a verification record is checked in full, its payload
     // while the title page waits; one without is taken as it describes

@@ -9,6 +9,7 @@
 #include "pages/title.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/endings.h"
 #include "release/image.h"
 #include "release/run.h"
 #include "screen/cells.h"
@@ -39,6 +40,10 @@ void InstallSequence() {
     SetHeaderByte(0, static_cast<uint8_t>(InstallDirectoryScreen()));
     ProgressScreen();
     uint8_t kind = HeaderByte(0);
+    if (ExportNotStarted) {
+        ConsoleWriteLit("Unable to start the configuration export: ");
+        FatalStop(ExportNotStarted);
+    }
     if (kind > '0') SpaceCheck(false);
     ClusterCheck(kind > '0');
     if (kind > '0') UpgradeCleanup();
@@ -74,7 +79,7 @@ void InstallSequence() {
         QueueKeys(keys);
     } else {
         MoveCursorAbsolute(1, 22);
-        ConsoleWriteLit("Upgrade to 1.50 is complete.  Type \"");
+        ConsoleWriteLit(UpgradeCompleteLead);
         TextAttribute = MapAttribute(14);
         ConsoleWriteLit("TW");
         TextAttribute = MapAttribute(15);

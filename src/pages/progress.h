@@ -2,4 +2,10 @@
 #pragma once
 
 void ProgressScreen();
+// Why the configuration export of an upgrade could not be started (COMSPEC
+// missing or naming no program, the interpreter's EXEC refused), or nullptr
+// once the interpreter ran: what it and the export do is not examined. The
+// old program must then stay, since nobody else can export its
+// configuration.
+extern const char* ExportNotStarted;
 void BackupConfiguration(const char* archiveName, const char* patterns);

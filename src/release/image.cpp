@@ -135,7 +135,9 @@ bool ExtractEntry(uint8_t i) {
     } while (remaining > 0);
     DosClose(out);
 
-    int16_t stamp = DosOpen(name, DosOpenReadWrite | DosShareCompat);
+    // Only a file that was created here gets the release's date: a hidden or
+    // system file of that name, which DOS would not create over, opens too.
+    int16_t stamp = out >= 0 ? DosOpen(name, DosOpenReadWrite | DosShareCompat) : -1;
     if (stamp >= 0) {
         Int21SetFileTime(stamp, StampTimeWord(), StampDateWord());
         DosClose(stamp);

@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/endings.h"
 #include "release/image.h"
 #include "screen/cells.h"
 
@@ -168,7 +169,7 @@ void ShortOfSpace(int32_t need, int32_t have) {
 void CancelInstallation() {
     ClearWindow();
     ShowCursor();
-    ConsoleLine("Tarnwick installation cancelled.");
+    ConsoleLine(CancelledLine);
     Int21Exit(0);
 }
 

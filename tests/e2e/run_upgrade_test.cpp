@@ -3,11 +3,14 @@
 // files, the final deletions and the completion line.
 #include <sys/stat.h>
 
+#include <ctime>
 #include <map>
+#include <sstream>
 #include <string>
 
-#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
+#include "platform/host/programs/exec.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -20,6 +23,7 @@ class UpgradeRun : public DriveTest {
   protected:
     void SetUp() override {
         DriveTest::SetUp();
+        hostPrograms = true;
         twrel::PinTimeZone();
         ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");
         log = dir + "/calls.log";
@@ -131,6 +135,47 @@ TEST_F(UpgradeRun, ExportsBacksUpCleansUpAndSaysHowToStart) {
     ExpectCompletionLine(run.screen);
 }
 
+// The command interpreter cannot be started: too little memory left beside
+// the installer, COMSPEC naming no program or no file. The progress page is
+// drawn whole, the reason stands at the cursor, and the upgrade stops with
+// exit code 200 before anything old is deleted.
+TEST_F(UpgradeRun, AnExportThatCannotStartStopsBeforeTheCleanUp) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        // One byte short of what the interpreter needs beside the installer
+        // (its image's header tells what the installer keeps).
+        {{"--memory",
+          std::to_string(host::LoadMemory(C() + "/DL/TW-150.EXE") + host::InterpreterMemory - 1)},
+         "not enough memory"},
+        {{"--env", "COMSPEC="}, "COMSPEC names no program"},
+        {{"--env", "COMSPEC=C:\\NONE.COM"}, "command interpreter not found"},
+        {{"--env", "COMSPEC=C:\\TW\\MAIN.DSI"}, "command interpreter cannot be run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OldProgram();
+        Old("TWMAILER.EXE");
+        Old("TW01.140");
+        Old("MAIN.DSI", "dial script");
+        fs::remove(log);
+        std::vector<std::string> args = {"--start", "C:\\DL", "--keys", IntoTw};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        TwRun run = Tw150(args);
+        EXPECT_EQ(run.exitCode, 200) << run.err;
+        std::string line = std::string("Unable to start the configuration export: ") + c.reason;
+        EXPECT_EQ(run.screen.Text(0, 0, int(line.size())), line);
+        EXPECT_EQ(run.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
+        EXPECT_EQ(run.screen.Text(12, 11, 21), "INSTALLATION PROGRESS");
+        EXPECT_NE(run.err.find(line), std::string::npos);
+        for (const char* old : {"TW.EXE", "TWMAILER.EXE", "TW01.140", "MAIN.DSI"})
+            EXPECT_TRUE(fs::exists(C() + "/TW/" + old)) << old;
+        EXPECT_FALSE(fs::exists(C() + "/TW/TW01.150"));
+        EXPECT_FALSE(fs::exists(log)) << "no program ran";
+    }
+}
+
 TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {
     OldProgram();
     Old("MAIN.DSI", "dial script");
@@ -151,6 +196,33 @@ TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {
     EXPECT_EQ(text, "exported configuration\r\n");
     ExpectReleaseIn("TW");
     ExpectCompletionLine(run.screen);
+
+    // tw-150 lists the backup itself: each file with its size and the date
+    // and time of the file it was made from.
+    std::string listing;
+    ASSERT_EQ(Shell(twtest::Quote(TW_BUILD_DIR "/tw-150") + " --list-backup " +
+                        twtest::Quote(C() + "/TW"),
+                    &listing),
+              0)
+        << listing;
+    std::istringstream lines(listing);
+    std::string head;
+    std::getline(lines, head);
+    EXPECT_EQ(head, C() + "/TW/OLD-CFG.ZIP: 3 files");
+    std::map<std::string, std::string> entries;
+    for (std::string line; std::getline(lines, line);)
+        entries[line.substr(line.find_last_of(' ') + 1)] = line;
+    char when[32];
+    struct stat st;
+    ASSERT_EQ(stat((C() + "/TW/MAIN.DSI").c_str(), &st), 0);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&st.st_mtime));
+    EXPECT_EQ(entries["MAIN.DSI"], "          11  " + std::string(when) + "  MAIN.DSI");
+    EXPECT_EQ(entries.count("TARNWICK.AUT"), 1u) << listing;
+    EXPECT_EQ(entries.count("NODELIST.AUT"), 1u) << listing;
+
+    TwRun none = Tw150({"--list-backup", C() + "/DL"});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("no OLD-CFG.ZIP in " + C() + "/DL"), std::string::npos) << none.err;
 }
 
 TEST_F(UpgradeRun, AReadOnlyOldProgramEndsTheRunWithAnErrorInsteadOfSuccess) {
@@ -224,7 +296,8 @@ TEST_F(UpgradeRun, AnOldDosProgramExportsInDosboxAndTheBackupHoldsTheExport) {
     fs::copy_file(C() + "/DL/TW-150.EXE", c2 + "/DL/TW-150.EXE");
     WriteFile(c2 + "/TW/MAIN.DSI", "dial script");
     twrel::WriteProgram(c2 + "/TW/TW.EXE", "#!/bin/sh\nexit 0\n");
-    TwRun silent = RunTw150({"--drive", "C=" + c2, "--start", "C:\\DL", "--keys", IntoTw});
+    TwRun silent = RunTw150(
+        {"--test-host-programs", "--drive", "C=" + c2, "--start", "C:\\DL", "--keys", IntoTw});
     ASSERT_TRUE(silent.screen.valid) << silent.err;
     EXPECT_EQ(run.screen.rows, silent.screen.rows);
     EXPECT_EQ(run.screen.cells, silent.screen.cells);

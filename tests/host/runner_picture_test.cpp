@@ -88,6 +88,23 @@ TEST_F(PictureRun, PictureWhenTakesTheScreenAtTheMomentItShowsTheText) {
     EXPECT_NE(alone.err.find("--picture-when goes with --picture"), std::string::npos);
 }
 
+// A page that waits for a key is taken as it waits, whole: the same
+// picture as the final screen of a run that ends there, though the text
+// (the status line) is up before the rest of the page is drawn.
+TEST_F(PictureRun, PictureWhenTakesAPageThatWaitsOnceItIsComplete) {
+    std::string whole = dir + "/whole.png", when = dir + "/when.png";
+    TwRun ends = Tw150({"--keys", "x", "--picture", whole});
+    ASSERT_EQ(ends.exitCode, 3) << ends.err;
+    TwRun on = Tw150(
+        {"--keys", "xAGREE{Enter}{Esc}{Esc}", "--picture", when, "--picture-when", "AGREEMENT"});
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    Picture a = Read(whole), b = Read(when);
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    int differ = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) differ += a.rgb[i] != b.rgb[i];
+    EXPECT_EQ(differ, 0);
+}
+
 // Found out before the run starts: no screen is dumped, nothing installed.
 TEST_F(PictureRun, APictureThatCannotBeWrittenEndsWithTwo) {
     TwRun run = Tw150({"--keys", "", "--picture", dir + "/none/p.png"});

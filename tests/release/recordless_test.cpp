@@ -159,8 +159,9 @@ TEST_F(RecordlessImageTest, InstallsAsTheFormatAloneDescribesIt) {
             EXPECT_EQ(ReadBytes(C() + "/" + relimage::NameOf(i)), want.files[i - 1])
                 << relimage::NameOf(i);
         // Said once, on standard error.
-        EXPECT_EQ(run.err, "tw-150: warning: the release image C:\\TW-150.EXE carries no "
-                           "verification record: its files are not checked\n");
+        EXPECT_EQ(BeforeSummary(run),
+                  "tw-150: warning: the release image C:\\TW-150.EXE carries no "
+                  "verification record: its files are not checked\n");
     }
 }
 

@@ -271,8 +271,8 @@ TEST_F(StartupTest, AnImageWithAZeroFillInstallsUnchecked) {
     PutImage(bare);
     TwRun run = Tw150({});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "tw-150: warning: the release image C:\\TW-150.EXE carries no "
-                       "verification record: its files are not checked\n");
+    EXPECT_EQ(BeforeSummary(run), "tw-150: warning: the release image C:\\TW-150.EXE carries no "
+                                  "verification record: its files are not checked\n");
     Bytes first = files[0];
     first[10] ^= 0x01;
     EXPECT_EQ(ReadBytes(C() + "/TW.EXE"), first);

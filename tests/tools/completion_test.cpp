@@ -67,7 +67,10 @@ TEST_F(Completion, OffersOptionsFilesAndValuesWhereTheyGo) {
         Set want;
     };
     const Case cases[] = {
-        {"tw-150", "tw-150 --no-", {"tw-150", "--no-"}, Set{"--no-dosbox", "--no-test"}},
+        {"tw-150",
+         "tw-150 --no-",
+         {"tw-150", "--no-"},
+         Set{"--no-disk", "--no-dosbox", "--no-test"}},
         {"tw-150", "tw-150 --ag", {"tw-150", "--ag"}, Set{"--agree"}},
         {"tw-150",
          "tw-150 --install",
@@ -83,6 +86,9 @@ TEST_F(Completion, OffersOptionsFilesAndValuesWhereTheyGo) {
         {"tw-150", "tw-150 --drive C=", {"tw-150", "--drive", "C", "="}, Set{"=drive/"}},
         {"tw-150", "tw-150 --drive ", {"tw-150", "--drive", ""}, Set{"C=", "D=", "E="}},
         {"tw-150", "tw-150 --keys x", {"tw-150", "--keys", "x"}, Set{}},
+        // The release image as a plain argument, --demo's directory.
+        {"tw-150", "tw-150 --mono k", {"tw-150", "--mono", "k"}, Set{"keys.txt"}},
+        {"tw-150", "tw-150 --demo d", {"tw-150", "--demo", "d"}, Set{"drive/"}},
         {"mkrelease", "mkrelease --l", {"mkrelease", "--l"}, Set{"--list"}},
         {"mkrelease", "mkrelease --program k", {"mkrelease", "--program", "k"}, Set{"keys.txt"}},
         {"mkrelease", "mkrelease d", {"mkrelease", "d"}, Set{"drive"}},

@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host/machine/attrs.h"
+#include "platform/host/machine/beneath.h"
 #include "platform/host/machine/dates.h"
 #include "platform/host/machine/drives.h"
 #include "platform/host/machine/files.h"
@@ -54,6 +58,9 @@ int16_t FreeHandle() {
 }
 
 int16_t HostError(int err) {
+    // A directory the host does not let this process change (its mode, a
+    // read-only mount) is a write-protected disk to DOS.
+    if (err == EACCES || err == EPERM || err == EROFS) return WriteProtectFail();
     if (err == ENOENT) return -DosErrFileNotFound;
     if (err == ENOTDIR) return -DosErrPathNotFound;
     if (err == EMFILE || err == ENFILE) return -DosErrTooManyOpen;
@@ -111,12 +118,16 @@ void FlushWriteLog() {
         if (f.fd >= 0) LogWrites(f);
 }
 
+// The host files the DOS services created or wrote since the reset.
+std::set<std::string> writtenFiles;
+
 int ReadableFd(int16_t handle) {
     OpenFile* f = FileOf(handle);
     return f && f->access != DosOpenWriteOnly ? f->fd : -1;
 }
 
 void ResetHandles() {
+    writtenFiles.clear();
     for (OpenFile& f : handles) {
         if (f.fd >= 0) close(f.fd);
         f = OpenFile{};
@@ -126,6 +137,20 @@ void ResetHandles() {
 } // namespace host::dosfs
 
 using namespace host::dosfs;
+
+std::vector<std::string> host::FilesOpenForReading() {
+    std::vector<std::string> paths;
+    for (const OpenFile& f : handles) {
+        if (f.fd < 0 || f.access != DosOpenReadOnly) continue;
+        char link[64], target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", f.fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        std::string where = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+        if (!where.empty() && where[0] == '/' && where.find(" (deleted)") == std::string::npos)
+            paths.push_back(where);
+    }
+    return paths;
+}
 
 static int16_t DoCreate(const char* name, uint16_t attr) {
     host::NoteBusy();
@@ -138,22 +163,28 @@ static int16_t DoCreate(const char* name, uint16_t attr) {
         return -DosErrAccessDenied;
     std::string path;
     int fd;
+    // DOS creates over no read-only, hidden or system file.
+    if (r.exists &&
+        (r.entry.isDir || (EntryAttr(r.entry) & (DosAttrReadOnly | DosAttrHidden | DosAttrSystem))))
+        return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(r.drive)) return e;
+    if (!r.exists && r.parts.size() == 1 && RootFull(r.drive)) return -DosErrAccessDenied;
     if (r.exists) {
-        if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
         path = r.entry.path;
-        fd = open(path.c_str(), O_RDWR | O_TRUNC);
+        fd = CreateBeneath(DriveAt(r.drive).hostRoot, path, true);
         if (fd >= 0)
             Grow(r.drive, -static_cast<int64_t>(
                               Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     } else {
         path = r.hostDir + "/" + DosNameText(r.parts.back());
-        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        fd = CreateBeneath(DriveAt(r.drive).hostRoot, path, false);
         if (fd >= 0) NoteHostEntry(path, true);
     }
     if (fd < 0) return HostError(errno);
     struct stat st;
     if (fstat(fd, &st) == 0) StoreAttrBits(path, fd, st, false, static_cast<uint8_t>(attr));
-    if (attr & DosAttrReadOnly) SetWritable(path, false);
+    if ((attr & DosAttrReadOnly) && fstat(fd, &st) == 0)
+        fchmod(fd, st.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     Attach(h, fd, r.drive, DosOpenReadWrite, path);
     handles[h].archived = (attr & DosAttrArchive) != 0;
     return h;
@@ -174,8 +205,10 @@ static int16_t DoOpen(const char* name, uint8_t mode) {
         ((EntryAttr(r.entry) & DosAttrReadOnly) || DriveAt(r.drive).readOnly))
         return -DosErrAccessDenied;
     static const int flags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-    int fd = open(r.entry.path.c_str(), flags[access]);
-    if (fd < 0) return HostError(errno);
+    int fd = access == DosOpenReadOnly
+                 ? OpenForReading(DriveAt(r.drive).hostRoot, r.entry.path, O_RDONLY)
+                 : OpenForWriting(DriveAt(r.drive).hostRoot, r.entry.path, flags[access]);
+    if (fd < 0) return errno == EACCES ? -DosErrAccessDenied : HostError(errno);
     // Sharing modes are taken and checked for their form, then left alone,
     // as by DOS without SHARE: the machine runs one program at a time.
     return Attach(h, fd, r.drive, access, r.entry.path);
@@ -217,6 +250,7 @@ static int32_t DoWrite(int16_t handle, const void* buf, uint16_t count) {
     MarkArchive(*f);
     // Without a limit no room is counted, so the file's size and position
     // need no look-up (two system calls a write otherwise).
+    if (DriveAt(f->drive).writeProtected) return WriteProtectFail();
     if (count && !DriveAt(f->drive).limited) return WriteAll(f->fd, buf, count);
     struct stat st;
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
@@ -287,6 +321,7 @@ static int16_t DoSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     if (IsDevice(handle)) return 0;
     OpenFile* f = FileOf(handle);
     if (!f) return -DosErrInvalidHandle;
+    if (DriveAt(f->drive).writeProtected) return WriteProtectFail();
     struct timespec ts[2];
     ts[0].tv_nsec = UTIME_OMIT;
     ts[0].tv_sec = 0;
@@ -303,6 +338,7 @@ static int16_t DoDelete(const char* name) {
     if (r.wild || (!r.exists && !r.IsRoot())) return -DosErrFileNotFound;
     if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly) || DriveAt(r.drive).readOnly)
         return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(r.drive)) return e;
     struct stat st;
     bool last = lstat(r.entry.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_nlink <= 1;
     if (unlink(r.entry.path.c_str()) != 0) return HostError(errno);
@@ -325,6 +361,9 @@ static int16_t DoRename(const char* from, const char* to) {
     if (a.IsRoot() || b.IsRoot() || b.exists || DriveAt(a.drive).readOnly)
         return -DosErrAccessDenied;
     if (EntryAttr(a.entry) & DosAttrReadOnly) return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(a.drive)) return e;
+    if (b.parts.size() == 1 && a.hostDir != b.hostDir && RootFull(b.drive))
+        return -DosErrAccessDenied;
     // A directory takes a new name where it stands, never a new parent.
     if (a.entry.isDir && a.hostDir != b.hostDir) return -DosErrAccessDenied;
     std::string target = b.hostDir + "/" + DosNameText(b.parts.back());
@@ -339,11 +378,16 @@ static int16_t DoRename(const char* from, const char* to) {
     return 0;
 }
 
+std::vector<std::string> host::FilesWritten() {
+    return {writtenFiles.begin(), writtenFiles.end()};
+}
+
 // ---- the services, each with its line of the log -----------------------------
 
 int16_t Int21Create(const char* name, uint16_t attr) {
     LogTarget t = LogTargetOf(name);
     int16_t h = DoCreate(name, attr);
+    if (h >= 0) writtenFiles.insert(handles[h].path);
     if (t.on && h >= 0) {
         handles[h].dosPath = t.dos;
         t.host = handles[h].path;
@@ -365,6 +409,7 @@ int16_t Int21Close(int16_t handle) {
 
 int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     int32_t n = DoWrite(handle, buf, count);
+    if (OpenFile* written = n > 0 ? FileOf(handle) : nullptr) writtenFiles.insert(written->path);
     OpenFile* f = Logging() ? FileOf(handle) : nullptr;
     if (f) {
         f->written = true;

@@ -44,6 +44,22 @@ void MapDriveOnFirstUse(char letter, std::string (*make)());
 bool DriveMapped(char letter);
 // Makes a drive read-only for DOS (Z:, the machine's own drive).
 void SetDriveReadOnly(char letter, bool readOnly);
+// Write-protects a drive, as a floppy's tab does: what would write the disk
+// (create, write, delete, rename, make directory, attributes, dates) fails
+// with DosErrFail, what DOS returns once its critical-error handler answers
+// Fail; reads go on. A host directory that this process cannot write is
+// mapped write-protected in the same way.
+void SetDriveWriteProtected(char letter);
+// Gives a drive's root directory room for entries names (as FAT12 and FAT16
+// have: 512 on a hard disk, 224 on a 1.44 MB floppy): a file or directory
+// made there, or moved there, is refused with access denied once that many
+// are there. Without it the root holds any number.
+void SetRootEntries(char letter, uint32_t entries);
+// Maps a drive that has no disk in it, as an empty floppy drive: it can be
+// selected, and every access to its files fails as DOS fails "drive not
+// ready" once the critical-error handler answers Fail (DosErrFail); its free
+// space is unknown (sectors per cluster FFFFh).
+void MapEmptyDrive(char letter);
 // Sets the current drive and its current directory from "C:\DL" or "C:\".
 bool SetStart(const std::string& dosPath, std::string* error);
 // Room that drive letter has for this run, as on a disk with that many
@@ -117,6 +133,10 @@ std::string DriveRoot(char letter);
 // after it. Writes still gathered when the log ends are written without
 // the throw.
 void SetLog(std::FILE* file);
+// The host files that the DOS services created or wrote since the machine
+// was reset, in order of their paths (what a host program or a DOS program
+// in DOSBox writes on its own is not among them).
+std::vector<std::string> FilesWritten();
 struct LogWriteFailure {};
 // A line of the log could not be written since the log was set, and why
 // (the system's reason).
@@ -125,6 +145,14 @@ std::string LogWriteReason();
 // "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
 // the exit code for a program that could not be started).
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
+// "WHAT DOSPATH (WHY) = HOSTPATH": what a program of the machine's own did
+// not do to a file, and why.
+void LogLeftOut(const std::string& what, const std::string& dosPath, const std::string& why);
+
+// The host files that DOS handles hold open for reading only, where they
+// are now (the installer's own file among them): a DOS child sees them
+// read-only.
+std::vector<std::string> FilesOpenForReading();
 
 // ---- the process (process.cpp) -------------------------------------------
 
@@ -161,6 +189,10 @@ bool CursorHidden(); // the shape starts below the last scan line of a cell
 int BeepCount();     // BIOS beeps (BEL through the console) since ResetBios
 // The keyboard ring: words of scan code (high) and character (low).
 bool RingPush(uint16_t word); // false when the ring is full (15 keys)
+// A key typed on the keyboard, as the BIOS takes it: into the ring, except
+// Ctrl+Break (word 0000h), which empties the ring, leaves 0000h in it and
+// sets the break flag at 0040:0071h.
+bool TypeBiosKey(uint16_t word);
 bool RingPop(uint16_t* word);
 std::vector<uint16_t> RingContents();
 
@@ -175,6 +207,9 @@ class KeySource {
     // Called by every service other than a key test or read: the program is
     // busy; keys typed while it works may enter the ring now.
     virtual void Busy() {}
+    // Called by the services that draw nothing (files, directories, drives,
+    // the process): the program has turned from the screen to other work.
+    virtual void Working() {}
     // The screen may need showing: a wait for a key, a child, the end, or
     // long work.
     virtual void Refresh() {}
@@ -183,6 +218,8 @@ void SetKeySource(KeySource* source);
 // Called at the start of every DOS and BIOS service except the key test and
 // key reads; tells the key source that the program is doing other work.
 void NoteBusy();
+// The same for the BIOS's screen services and the video buffer, which draw.
+void NoteDrawing();
 
 // The DOS environment as NAME=VALUE strings (process.cpp): the only
 // environment a host program started by the machine gets.

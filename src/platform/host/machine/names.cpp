@@ -351,6 +351,7 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
         if (drive < 0) return -DosErrPathNotFound;
         s += 2;
     }
+    if (DriveAt(drive).noDisk) return NotReadyFail();
     if (HostRoot(drive).empty()) return -DosErrPathNotFound;
     const Drive& dr = DriveAt(drive);
     out.drive = drive;
@@ -397,6 +398,28 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
         out.exists = LookupEntry(drive, dir, out.parts.back(), out.entry);
     }
     return 0;
+}
+
+bool RootFull(int drive) {
+    const Drive& d = DriveAt(drive);
+    if (!d.rootEntries) return false;
+    // The visible entries: each DOS name once, where one of its spellings is.
+    DosName any;
+    std::memset(any.c, '?', 11);
+    std::vector<HostEntryName> names = MatchingNames(HostRoot(drive), any);
+    size_t visible = 0;
+    bool counted = false; // the name of the entry before has a visible spelling
+    for (size_t i = 0; i < names.size() && visible < d.rootEntries; ++i) {
+        bool same = i && CompareNames(names[i - 1].name, names[i].name) == 0;
+        if (same && counted) continue;
+        if (!same) counted = false;
+        Entry e;
+        if (StatVisible(drive, names[i].path, e)) {
+            counted = true;
+            ++visible;
+        }
+    }
+    return visible >= d.rootEntries;
 }
 
 } // namespace host::dosfs
