@@ -1,6 +1,7 @@
 // The program's entry: start-up and validation of the release image.
 #include "installer/entry.h"
 
+#include "installer/journal.h"
 #include "installer/sequence.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -61,6 +62,7 @@ bool ExecutablePartValid() {
 }
 
 void InstallerMain() {
+    StopHook = nullptr;
     ScreenKitInit();
     DefaultDirectories();
     LoadRememberedDirectories();
@@ -76,6 +78,9 @@ void InstallerMain() {
     // The payload itself is checked while the title page waits.
     if (!ExecutablePartValid() || !HeaderValid() || !RecordVerified())
         FatalStop("Release file invalid");
+    // An interrupted run in the remembered installation directory is
+    // finished or undone before anything else is counted there.
+    RecoverAtStart(InstallDirectory);
     SpaceCheck(false);
     ProgressTotal = ReleaseImageSize;
     ProgressRemaining = ReleaseImageSize - EntryOffset(1);

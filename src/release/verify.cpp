@@ -53,8 +53,11 @@ static uint8_t CheckEntry;
 static int32_t CheckLeft;
 static uint32_t CheckCrc;
 
+static bool recordPresent;
+
 bool RecordVerified() {
     CheckEntry = 0;
+    recordPresent = false;
     uint16_t used = FillUsed();
     if (used == 0) return true; // no record: not checked
     // A record of the first form ends at its own check; its length field is
@@ -75,6 +78,7 @@ bool RecordVerified() {
         return false;
     if (HeaderBufferCrc(HeaderOffset + 1, HeaderLength) != RecordField(RecordHeaderCrcField))
         return false;
+    recordPresent = true;
     // The entries lie back to back from the first one on: one pass.
     DosSeek(ReleaseHandle, FirstEntryOffset);
     CheckEntry = 1;
@@ -114,5 +118,20 @@ bool PayloadCheckPiece() {
         CheckLeft = EntrySize(CheckEntry);
         CheckCrc = Crc32Start;
     }
+    return true;
+}
+
+bool RecordPresent() {
+    return recordPresent;
+}
+
+uint32_t RecordEntryCrc(uint8_t i) {
+    return RecordField(RecordEntryCrcField + 4 * (i - 1));
+}
+
+bool PayloadVerifiedAgain() {
+    if (!RecordVerified()) return false;
+    while (PayloadCheckPending())
+        if (!PayloadCheckPiece()) return false;
     return true;
 }

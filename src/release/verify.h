@@ -2,6 +2,7 @@
 // (release/record.h): the record, the header and the executable part at
 // start-up, the payload piece by piece while the title page waits.
 #pragma once
+#include <cstdint>
 
 // With the header unscrambled and valid: false when the fill holds anything
 // but zeros or a whole record with zeros behind it, or when the record, the
@@ -16,3 +17,11 @@ bool PayloadCheckPending();
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.
 bool PayloadCheckPiece();
+// Whether the last RecordVerified found a record, and the CRC-32 it gives
+// for the plain bytes of entry i (1-19).
+bool RecordPresent();
+uint32_t RecordEntryCrc(uint8_t i);
+// The record, the header and the whole payload checked once more, at once
+// (the image may have changed on the disk since start-up): false when they
+// disagree.
+bool PayloadVerifiedAgain();

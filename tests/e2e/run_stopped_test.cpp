@@ -53,7 +53,7 @@ TEST_F(StoppedRun, TheFatalMessageGoesToStandardErrorToo) {
     EXPECT_EQ(run.err, Stopped("Release file invalid"));
 }
 
-// Each file that could not be written has its line; they make one message.
+// Each file in the way has its line; they make one message with the stop.
 TEST_F(StoppedRun, SeveralErrorLinesMakeOneMessage) {
     for (const char* name : {"TW-USA.TXT", "TWHELP.IDX"}) {
         WriteFile(C() + "/TW/" + name, "old");
@@ -61,8 +61,8 @@ TEST_F(StoppedRun, SeveralErrorLinesMakeOneMessage) {
     }
     TwRun run = Tw150({"--keys", " AGREE{Enter}{Esc}C:\\TW{F10}"});
     EXPECT_EQ(run.exitCode, 200);
-    EXPECT_EQ(run.err, Stopped("--- ERROR: TW-USA.TXT could not be written; --- ERROR: "
-                               "TWHELP.IDX could not be written"));
+    EXPECT_EQ(run.err, Stopped("--- ERROR: TW-USA.TXT cannot be replaced; --- ERROR: "
+                               "TWHELP.IDX cannot be replaced; Nothing has been changed."));
 }
 
 // A stop over a page's own text (the check in clusters, made over the

@@ -116,6 +116,7 @@ namespace host {
 using namespace fs;
 
 void ResetDrives() {
+    DosReleaseDirectory();
     ResetHandles();
     ResetSearches();
     ResetAttrs();
