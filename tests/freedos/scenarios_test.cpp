@@ -471,9 +471,9 @@ TEST_F(FreedosScenario, AnUpgradeExportsBacksUpAndReplacesTheOldVersion) {
 
 // Read-only files as the kernel keeps them, on an upgrade: a single name of
 // the clean-up that stays (TW.EXE) and a release file that is no pattern's
-// (KITONE.ZIP): neither can be replaced, which ends the installation with
-// exit code 200; a pattern's match that the clean-up clears and deletes
-// (TW01.140).
+// (KITONE.ZIP): neither can be replaced, which the check before the export
+// finds: exit code 200 with nothing changed, TW01.140 (a pattern's match,
+// which the clean-up would clear and delete) included.
 TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
     NEED_DOSBOX();
     Release();
@@ -491,9 +491,12 @@ TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
         EXPECT_NE(e->date, StampDate) << f;
     }
     EXPECT_EQ(Entry(out.volume, "TW/KITONE.ZIP")->data, "old kit");
-    EXPECT_EQ(Entry(out.volume, "TW/TW01.140"), nullptr);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 42), "--- ERROR: KITONE.ZIP could not be written");
+    ASSERT_NE(Entry(out.volume, "TW/TW01.140"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.140")->attr, 0x21);
+    EXPECT_EQ(Entry(out.volume, "TW/TWUTIL.EXE"), nullptr);
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 36), "--- ERROR: TW.EXE cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 40), "--- ERROR: KITONE.ZIP cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 25), "Nothing has been changed.");
 }
 
 // A read-only database file of the final clean-up stays; the others go.
