@@ -218,27 +218,37 @@ void LeaveJournal() {
     FatalStop(message);
 }
 
+// The test file of the install-directory page that a killed run had not
+// deleted yet: an empty one (the page never writes into it; an empty file of
+// the user's that bears its name holds nothing to lose).
+void DropTestFile() {
+    char name[256];
+    DosFindRecord rec;
+    if (InDir("TE$T.$$$", name) && Int21FindFirst(name, DosAttrArchive, &rec) >= 0 && !rec.size)
+        Int21Delete(name);
+}
+
 // An interrupted run's journal was found: what it did is finished or
 // undone. Its journal then stays only when it keeps that run's export or
 // when the work can only go forward.
 void Recover() {
-    char name[256];
-    DosFindRecord rec;
-    // The test file of the interrupted run, which it had not deleted yet.
-    if (InDir("TE$T.$$$", name) && Int21FindFirst(name, DosAttrArchive, &rec) >= 0 && !rec.size)
-        Int21Delete(name);
+    DropTestFile();
     char phase = Phase();
-    notePhase = phase;
-    noteKept = journalKind == 'U';
+    // The first note stands: a journal that the start-up took up is found
+    // again once the directory is confirmed.
+    if (!notePhase) {
+        notePhase = phase;
+        noteKept = journalKind == 'U';
+    }
     inherited = true;
     if (phase == 'F') {
         forwardPending = true;
-        ExportKept = noteKept;
+        ExportKept = journalKind == 'U';
         return;
     }
     if (phase == 'O' || phase == 'N') Undo();
     if (phase == 'E') ForEachAside(false);
-    if (noteKept) {
+    if (journalKind == 'U') {
         ExportKept = true;
         SetPhase("CFG");
     } else {
@@ -252,6 +262,7 @@ void Recover() {
 // ---- the run's own steps -------------------------------------------------------
 
 void RecoverAtStart(const PString& dir) {
+    DosTidyInterruptedRuns();
     char path[256];
     if (!dir.len || !PStrToDosPath(dir, "", path)) return;
     where = &dir;
@@ -274,6 +285,7 @@ char TakeOverDirectory(char kind) {
         FatalStop("Another installation is under way in this directory.");
     }
     StopHook = LeaveJournal;
+    DropTestFile();
     if (FindJournal()) {
         char phase = Phase();
         Recover();
@@ -292,7 +304,8 @@ void ShowRecoveryNote() {
     WriteAtLit(notePhase == 'O' || notePhase == 'N' ? "An interrupted installation was undone."
                : notePhase == 'E' || notePhase == 'F'
                    ? "An interrupted installation is finished by this one."
-                   : "An interrupted installation had changed no program file.",
+               : notePhase == 'C' ? "An interrupted upgrade is taken up again."
+                                  : "An interrupted installation had changed nothing.",
                7, 5, AttrFrame);
     if (noteKept) WriteAtLit("Its configuration export and backup are kept.", 8, 5, AttrFrame);
 }

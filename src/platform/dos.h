@@ -73,6 +73,9 @@ void Int21DiskReset();
 // the run. One directory at a time: a new hold lets go of the last.
 int16_t DosHoldDirectory(const char* dir);
 void DosReleaseDirectory();
+// What runs that were killed left of their own outside the drives (the host
+// machine's run directories); DOS leaves nothing.
+void DosTidyInterruptedRuns();
 // Whether deleting the file that a search for pattern found under the name
 // found gives its room back: false for a file that has another name on the
 // disk (a hard link on the host). DOS: always true.

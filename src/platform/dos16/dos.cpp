@@ -173,6 +173,7 @@ int16_t DosHoldDirectory(const char*) {
     return 0;
 }
 void DosReleaseDirectory() {}
+void DosTidyInterruptedRuns() {}
 bool DosSoleName(const char*, const char*) {
     return true;
 }

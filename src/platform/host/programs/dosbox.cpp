@@ -750,4 +750,8 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
     return result;
 }
 
+void RemoveStaleDosboxDirectories() {
+    if (!std::getenv("TW_DOSBOX_KEEP")) RemoveStaleDirectories(TemporaryDirectory());
+}
+
 } // namespace host

@@ -2,6 +2,10 @@
 // runs left behind.
 #include "platform/host/programs/rundirs.h"
 
+#include "platform/dos.h"
+#include "platform/host/programs/dosbox.h"
+#include "platform/host/programs/zdrive.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -48,3 +52,8 @@ std::vector<std::string> StaleRunDirectories(const std::string& tmp, const std::
 }
 
 } // namespace host
+
+void DosTidyInterruptedRuns() {
+    host::RemoveStaleDosboxDirectories();
+    host::RemoveStaleZDirectories();
+}
