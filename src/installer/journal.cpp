@@ -232,6 +232,7 @@ void DropTestFile() {
 // undone. Its journal then stays only when it keeps that run's export or
 // when the work can only go forward.
 void Recover() {
+    DosTidyInterruptedRuns();
     DropTestFile();
     char phase = Phase();
     // The first note stands: a journal that the start-up took up is found
@@ -262,7 +263,6 @@ void Recover() {
 // ---- the run's own steps -------------------------------------------------------
 
 void RecoverAtStart(const PString& dir) {
-    DosTidyInterruptedRuns();
     char path[256];
     if (!dir.len || !PStrToDosPath(dir, "", path)) return;
     where = &dir;
