@@ -27,6 +27,9 @@ need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-de
 # and mtools.
 [ "${1:-}" = "--build-only" ] || need+=(qemu-system-x86 mtools dosfstools)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
+# The upgrade's crash and disk-full sweeps inject faults with strace and
+# make small ext4 file systems (e2fsprogs; FAT with dosfstools).
+[ "${1:-}" = "--build-only" ] || need+=(strace e2fsprogs)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)
 # The install test checks the Debian package with lintian.

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -102,9 +103,11 @@ class TransactionTest : public DriveTest {
     }
     // The command line of a headless upgrade of drive c without dumps (a
     // fault injected into writes must not meet the runner's own files).
-    std::string UpgradeCommand(const std::string& c, const std::string& wrapper = "") const {
+    std::string UpgradeCommand(const std::string& c, const std::string& wrapper = "",
+                               const std::string& more = "",
+                               const std::string& keys = IntoTw) const {
         return "TMPDIR=" + Quote(tmp) + " " + wrapper + " " + Quote(TW_BUILD_DIR "/tw-150") +
-               " --drive " + Quote("C=" + c) + " --start 'C:\\DL' --keys " + Quote(IntoTw) +
+               " --drive " + Quote("C=" + c) + more + " --start 'C:\\DL' --keys " + Quote(keys) +
                " </dev/null >/dev/null 2>&1";
     }
     // What an upgrade leaves when it completed: the release byte for byte
@@ -140,6 +143,7 @@ class TransactionTest : public DriveTest {
         for (auto& e : fs::directory_iterator(tmp)) left.insert(e.path().filename().string());
         EXPECT_EQ(left, std::set<std::string>{}) << what << ": run directories left";
     }
+    void DiskFullSweep(bool tight);
     std::string image, tmp;
 };
 
@@ -463,53 +467,108 @@ TEST_F(TransactionTest, CrashSweep) {
 }
 
 // The disk full from the Kth write on (a quota, another program filling
-// it): the run completes, or is undone with the old version as it was; the
-// same run again, with room, completes.
-TEST_F(TransactionTest, DiskFullSweep) {
-    if (!HaveStrace()) GTEST_SKIP() << "strace or unzip missing";
-    std::string c = dir + "/sweep";
-    OldInstallation(c);
+// it). With room for old and new: the run completes, or is undone with the
+// old version as it was. On a tight disk, where the room holds the release
+// only once the old program files are gone: it completes, or ends
+// unfinished. Either way the same run again completes.
+void TransactionTest::DiskFullSweep(bool tight) {
+    // On a tight disk the installation is on drive D, whose room is limited:
+    // C:\DL, the start directory, is on another.
+    std::string c = dir + "/sweep", d = tight ? dir + "/sweepd" : c;
+    std::string free;
+    auto setUp = [&] {
+        RemoveTree(c);
+        RemoveTree(d);
+        fs::remove(dir + "/exports.log");
+        OldInstallation(d);
+        if (!tight) return;
+        WriteFile(c + "/DL/TW-150.EXE", image);
+        WriteFile(d + "/TW/TWMAILER.EXE", std::string(200000, 'm'));
+        // Less than the release files and the 64 KB to spare, more than the
+        // space check asks when the old files count.
+        long payload = static_cast<long>(image.size()) - 46403;
+        free = "D=" + std::to_string(payload + 65536 - 30000);
+    };
+    auto command = [&](const std::string& wrapper) {
+        if (!tight) return UpgradeCommand(c, wrapper);
+        return UpgradeCommand(
+            c, wrapper, " --drive " + Quote("D=" + d) + " --free " + free + " --cluster D=4096",
+            " AGREE{Enter}{Esc}D:\\TW{F10}");
+    };
+    setUp();
     std::string trace = dir + "/trace.txt";
-    ASSERT_EQ(Shell(UpgradeCommand(c, "strace -o " + Quote(trace) + " -e trace=write")), 0);
+    ASSERT_EQ(Shell(command("strace -o " + Quote(trace) + " -e trace=write")), 0);
     int writes = 0;
     for (const Point& p : ChangingPoints(trace)) writes += p.call == "write";
     ASSERT_GT(writes, 20);
     std::vector<int> ks;
     for (int k = 1; k <= writes; ++k) ks.push_back(k);
-    int completed = 0, undone = 0, other = 0;
+    int completed = 0, undone = 0, unfinished = 0, other = 0;
     for (int k : Sample(ks, 6)) {
         std::string what = "full from write " + std::to_string(k);
-        RemoveTree(c);
-        fs::remove(dir + "/exports.log");
-        OldInstallation(c);
-        Tree old = Snapshot(c + "/TW");
-        int first = Shell(UpgradeCommand(c, "strace -o /dev/null -e trace=write "
-                                            "-e inject=write:error=ENOSPC:when=" +
-                                                std::to_string(k) + "+"));
+        setUp();
+        Tree old = Snapshot(d + "/TW");
+        int first = Shell(command("strace -o /dev/null -e trace=write "
+                                  "-e inject=write:error=ENOSPC:when=" +
+                                  std::to_string(k) + "+"));
+        bool backup = true;
         if (first == 0) {
             ++completed;
-            ExpectUpgraded(c, what, "MAIN.DSI\nNODELIST.AUT\nTARNWICK.AUT\n", true);
+            ExpectUpgraded(d, what, "MAIN.DSI\nNODELIST.AUT\nTARNWICK.AUT\n", true);
             continue;
         }
-        Tree now = Snapshot(c + "/TW");
+        Tree now = Snapshot(d + "/TW");
         now.erase("TARNWICK.AUT");
         now.erase("OLD-CFG.ZIP");
         if (first == 200 && now == old) {
             ++undone;
+        } else if (first == 200 && (now.count("TW150JU.FWD") || now.count("TW150JF.FWD"))) {
+            ++unfinished;
+            EXPECT_TRUE(tight) << what << ": only forward with room for both";
+            // The export stays; its backup was made, or the full disk kept
+            // the archiver from it.
+            backup = fs::exists(d + "/TW/OLD-CFG.ZIP");
         } else {
             ++other;
-            ADD_FAILURE() << what << ": exit code " << first << ", neither complete nor undone\n"
+            ADD_FAILURE() << what << ": exit code " << first
+                          << ", neither complete nor undone nor unfinished\n"
                           << "old: " << Describe(old) << "\nnow: " << Describe(now);
         }
-        TwRun again = RunTw150({"--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw},
-                               TwRunOptions{"", 60, {"TMPDIR=" + tmp}});
+        std::vector<std::string> args = {"--drive", "C=" + c, "--start",
+                                         "C:\\DL",  "--keys", IntoTw};
+        // The run again, once room has been freed (the drive without a limit).
+        if (tight)
+            args = {"--drive", "C=" + c, "--drive", "D=" + d,
+                    "--start", "C:\\DL", "--keys",  " AGREE{Enter}{Esc}D:\\TW{F10}"};
+        TwRun again = RunTw150(args, TwRunOptions{"", 60, {"TMPDIR=" + tmp}});
         EXPECT_EQ(again.exitCode, 0) << what << ": " << again.err;
-        ExpectUpgraded(c, what);
+        if (backup) {
+            ExpectUpgraded(d, what);
+        } else {
+            for (const auto& [name, data] : twrel::ReleaseFiles())
+                EXPECT_EQ(ReadFile(d + "/TW/" + name), data) << what << ": " << name;
+            for (const auto& [name, f] : Snapshot(d + "/TW"))
+                EXPECT_TRUE(name.rfind("TW150J", 0) != 0 && !std::strchr("$!%&", name[0]))
+                    << what << ": " << name << " left";
+        }
         if (HasFailure()) break;
     }
-    std::printf("disk-full sweep: %d writes in an upgrade, %zu tried: %d completed, %d undone "
-                "with the old version as it was, %d otherwise; every second run completed\n",
-                writes, Sample(ks, 6).size(), completed, undone, other);
+    std::printf(
+        "disk-full sweep%s: %d writes in an upgrade, %zu tried: %d completed, %d refused "
+        "or undone with the old version as it was, %d unfinished, %d otherwise; every second run "
+        "completed\n",
+        tight ? " on a tight disk" : "", writes, Sample(ks, 6).size(), completed, undone,
+        unfinished, other);
+}
+
+TEST_F(TransactionTest, DiskFullSweep) {
+    if (!HaveStrace()) GTEST_SKIP() << "strace or unzip missing";
+    DiskFullSweep(false);
+}
+
+TEST_F(TransactionTest, DiskFullSweepOnATightDisk) {
+    if (!HaveStrace()) GTEST_SKIP() << "strace or unzip missing";
+    DiskFullSweep(true);
 }
 
 } // namespace
