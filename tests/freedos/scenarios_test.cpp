@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -662,6 +663,130 @@ TEST_F(FreedosScenario, AFreshInstallationThatFitsInClustersExactlyCompletes) {
     EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
     ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
+}
+
+} // namespace
+
+namespace {
+
+// The old TW.EXE changes the release image while it exports (POKE.EXE):
+// the image is checked again before anything of the old version changes,
+// and the upgrade stops as a damaged release with the old version in place.
+// (FreeDOS alone: tw-150 gives its DOS children the image read-only.)
+TEST_F(FreedosScenario, AnImageChangedByTheOldProgramIsRefusedBeforeTheCleanUp) {
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    const std::string poke = twtest::ReadFile(Tool("POKE.EXE"));
+    ASSERT_FALSE(poke.empty());
+    Seed("TW/TW.EXE", poke);
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/TW01.140", "old numbered file");
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ASSERT_TRUE(out.dos.finished) << out.dos.error;
+    EXPECT_EQ(out.dos.exitCode, 200);
+    ASSERT_TRUE(out.volume.valid) << out.volume.error;
+    auto data = [&](const std::string& path) {
+        const FatEntry* e = Entry(out.volume, path);
+        return e ? e->data : std::string("(none)");
+    };
+    EXPECT_EQ(data("TW/TARNWICK.AUT"), "exported by POKE\r\n") << "the export ran";
+    EXPECT_EQ(data("TW/TW.EXE"), poke);
+    EXPECT_EQ(data("TW/TWMAILER.EXE"), "old mailer");
+    EXPECT_EQ(data("TW/TW01.140"), "old numbered file");
+    EXPECT_EQ(Entry(out.volume, "TW/TWUTIL.EXE"), nullptr);
+    bool said = false;
+    for (int row = 0; row < 25; ++row)
+        said |= Text(out.dos.cells, row, 0, 20) == "Release file invalid";
+    EXPECT_TRUE(said) << "no \"Release file invalid\" on the screen";
+}
+
+// The machine powered off (QEMU killed) at points spread over an upgrade,
+// booted again and the installer run again: every time the package ends
+// complete, with the export that the old program made. TW_FULL_SWEEPS=1
+// (scripts/sweeps.sh) tries more points.
+class FreedosPowerOff : public FreedosScenario {};
+
+TEST_F(FreedosPowerOff, EveryUpgradeCutShortIsCompletedByTheNextRun) {
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    // The old program: one that exports and changes nothing else.
+    Seed("TW/TW.EXE", twtest::ReadFile(Tool("CALLREC.EXE")));
+    Seed("TW/TWMAILER.EXE", Pattern(30000, 9));
+    Seed("TW/TW01.140", Pattern(20000, 8));
+    Seed("TW/KITONE.ZIP", "old kit");
+    Seed("TW/MAIN.DSI", "dial script");
+    const char* full = std::getenv("TW_FULL_SWEEPS");
+    // The upgrade takes about 0.3 s after F10 (TCG, a small release).
+    std::vector<double> points = {0.03, 0.1, 0.2};
+    if (full && *full && std::string(full) != "0") {
+        points.clear();
+        for (int n = 0; n <= 30; ++n) points.push_back(0.015 * n);
+    }
+    int cut = 0, ended = 0, doneAtCut = 0;
+    const std::string keys = "xAGREE{Enter}{Esc}{F10}";
+    for (double at : points) {
+        SCOPED_TRACE("powered off " + std::to_string(at) + " s after F10");
+        fs::path image = top / "c.img";
+        ASSERT_EQ(fdtest::MakeDisk(image.string(), {}), "");
+        ASSERT_EQ(fdtest::CopyTreeOnto(image.string(), seed.string()), "");
+        fdtest::FreedosOptions o;
+        o.disks = {{'C', image.string()}};
+        o.startDirectory = "C:\\DL";
+        o.program = "C:\\DL\\TW-150.EXE";
+        o.keys = keys;
+        o.bin = {{"PKZIP.COM", Tool("CALLREC.COM")}};
+        o.powerOffAfter = at;
+        fdtest::FreedosResult first = fdtest::RunOnFreedos(o);
+        ASSERT_TRUE(first.poweredOff || first.finished) << first.error;
+        (first.poweredOff ? cut : ended)++;
+        // The package as the release makes it, with nothing of the
+        // transaction left.
+        auto complete = [&](const FatVolume& v, bool expect) {
+            bool all = v.valid;
+            for (const ReleaseName& n : ReleaseNames) {
+                std::string name(n.text, n.len);
+                const FatEntry* e = Entry(v, "TW/" + name);
+                bool same = e &&
+                            e->data == twtest::ReadFile((releases / "small" / name).string()) &&
+                            e->date == StampDate;
+                if (expect) {
+                    EXPECT_TRUE(same) << name;
+                }
+                all &= same;
+            }
+            for (const auto& [path, e] : v.entries) {
+                std::string name = fs::path(path).filename().string();
+                bool ours = name.rfind("TW150J", 0) == 0 || std::strchr("$!%&", name[0]) ||
+                            name == "TE$T.$$$" || name == "TWMAILER.EXE" || name == "TW01.140";
+                if (expect) {
+                    EXPECT_FALSE(ours) << path << " left";
+                }
+                all &= !ours;
+            }
+            return all;
+        };
+        if (complete(fdtest::ReadVolume(image.string()), false)) {
+            // It had done everything (before the power went, or to its
+            // end): the next run would be an upgrade over 1.50.
+            doneAtCut += first.poweredOff;
+            continue;
+        }
+        EXPECT_TRUE(first.poweredOff) << "an incomplete run that ended: " << first.exitCode;
+        o.powerOffAfter = -1;
+        fdtest::FreedosResult again = fdtest::RunOnFreedos(o);
+        ASSERT_TRUE(again.finished)
+            << again.error << (again.keysExhausted ? " (keys used up)" : "");
+        EXPECT_EQ(again.exitCode, 0);
+        FatVolume v = fdtest::ReadVolume(image.string());
+        ASSERT_TRUE(v.valid) << v.error;
+        complete(v, true);
+        const FatEntry* aut = Entry(v, "TW/TARNWICK.AUT");
+        EXPECT_NE(aut, nullptr) << "the old program's export";
+        if (HasFailure()) break;
+    }
+    std::printf("power-off sweep: %zu points, %d powered off before the run ended (%d of them "
+                "with the package already complete), %d after; every next run completed\n",
+                points.size(), cut, doneAtCut, ended);
 }
 
 } // namespace
