@@ -166,14 +166,16 @@ void SetAsideMatching(const char* pattern) {
 
 // Each file set aside is put back under its old name (putBack), or deleted.
 void ForEachAside(bool putBack) {
-    char pattern[256];
+    char from[256], to[256];
     DosFindRecord rec;
-    if (!InDir("*.*", pattern)) return;
-    for (int16_t r = Int21FindFirst(pattern, DosAttrReadOnly | DosAttrArchive, &rec); r >= 0;
+    // The search goes on from its record: the pattern's buffer serves the
+    // names after it.
+    if (!InDir("*.*", from)) return;
+    for (int16_t r = Int21FindFirst(from, DosAttrReadOnly | DosAttrArchive, &rec); r >= 0;
          r = Int21FindNext(&rec)) {
         uint8_t m = 0;
         while (AsideMarks[m] && AsideMarks[m] != rec.name[0]) ++m;
-        char old[13], from[256], to[256];
+        char old[13];
         CopyName(old, rec.name);
         old[0] = OldFirsts[m];
         if (!AsideMarks[m] || !OneOfOurs(old) || !InDir(rec.name, from) || !InDir(old, to))
@@ -301,12 +303,12 @@ char TakeOverDirectory(char kind) {
 
 void ShowRecoveryNote() {
     if (!notePhase) return;
-    WriteAtLit(notePhase == 'O' || notePhase == 'N' ? "An interrupted installation was undone."
-               : notePhase == 'E' || notePhase == 'F'
-                   ? "An interrupted installation is finished by this one."
-               : notePhase == 'C' ? "An interrupted upgrade is taken up again."
-                                  : "An interrupted installation had changed nothing.",
-               7, 5, AttrFrame);
+    WriteAtLit("An interrupted installation ", 7, 5, AttrFrame);
+    WriteAtLit(notePhase == 'O' || notePhase == 'N'   ? "was undone."
+               : notePhase == 'E' || notePhase == 'F' ? "is finished by this one."
+               : notePhase == 'C'                     ? "is taken up again."
+                                                      : "had changed nothing.",
+               7, 33, AttrFrame);
     if (noteKept) WriteAtLit("Its configuration export and backup are kept.", 8, 5, AttrFrame);
 }
 
@@ -384,7 +386,24 @@ static bool RoomForBoth() {
     return fs.freeClusters >= need;
 }
 
-static const char Undone[] = "The installation was undone: the directory is as it was before.";
+// Writes the release files in order up to the first that fails: its entry
+// number, 0 when all were written. Each is checked against the record as
+// it is written; the CRC table lives on the stack only meanwhile.
+[[gnu::noinline]] static uint8_t ExtractAll() {
+    uint32_t table[Crc32TableLength];
+    ExtractCrcTable = nullptr;
+    if (RecordPresent()) {
+        Crc32MakeTable(table);
+        ExtractCrcTable = table;
+    }
+    ExtractDamaged = false;
+    uint8_t i = 1;
+    while (i <= ReleaseEntryCount && ExtractEntry(i)) ++i;
+    ExtractCrcTable = nullptr;
+    return i > ReleaseEntryCount ? 0 : i;
+}
+
+static const char Undone[] = "The installation was undone: all is as it was before.";
 
 void WriteReleaseFiles(bool upgrade) {
     bool forward = forwardPending || !RoomForBoth();
@@ -409,21 +428,12 @@ void WriteReleaseFiles(bool upgrade) {
         }
         SetPhase("NEW");
     }
-    // Each entry is checked against the record as it is written; the table
-    // lives on the stack only while the files are written.
-    uint32_t table[Crc32TableLength];
-    ExtractCrcTable = nullptr;
-    if (RecordPresent()) {
-        Crc32MakeTable(table);
-        ExtractCrcTable = table;
-    }
-    ExtractDamaged = false;
-    for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
-        if (ExtractEntry(i)) continue;
+    uint8_t failed = ExtractAll();
+    if (failed) {
         StopHook = nullptr;
         if (!ExtractDamaged) {
             char name[13];
-            EntryName(i, name);
+            EntryName(failed, name);
             ConsoleWriteLit("--- ERROR: ");
             ConsoleWriteLit(name);
             ConsoleLine(" could not be written");
@@ -435,7 +445,6 @@ void WriteReleaseFiles(bool upgrade) {
         Undo();
         Stop(ExtractDamaged ? "Release file invalid" : Undone);
     }
-    ExtractCrcTable = nullptr;
     SetPhase("END");
     StopHook = nullptr;
     ForEachAside(false);

@@ -62,7 +62,8 @@ std::string Describe(const Tree& t) {
     std::string s;
     for (const auto& [name, f] : t)
         s += name + " (" + std::to_string(f.bytes.size()) + " bytes, mode " +
-             std::to_string(f.mode & 07777) + ") ";
+             std::to_string(f.mode & 07777) + ", attributes " + std::to_string(f.attrib) +
+             ", time " + std::to_string(f.mtime) + ") ";
     return s;
 }
 
@@ -357,6 +358,7 @@ TEST_F(TransactionTest, AnInterruptedRunIsUndoneAndTheExportKept) {
     // cancels; the journal stays to keep the export for the next run.
     RemoveTree(c);
     OldInstallation(c);
+    old = Snapshot(tw);
     interrupted();
     WriteFile(c + "/DL/TARNWICK.INS", std::string("C:\\DL\r\nC:\\TW\r\n"));
     TwRunOptions o;
@@ -374,7 +376,7 @@ TEST_F(TransactionTest, AnInterruptedRunIsUndoneAndTheExportKept) {
     EXPECT_FALSE(fs::exists(dir + "/exports.log")) << "the old program ran again";
     EXPECT_EQ(ReadFile(tw + "/OLD-CFG.ZIP"), zip);
     ExpectUpgraded(c, "taken up again");
-    EXPECT_EQ(run.screen.Text(7, 5, 41), "An interrupted upgrade is taken up again.");
+    EXPECT_EQ(run.screen.Text(7, 5, 46), "An interrupted installation is taken up again.");
 }
 
 // ---- the sweeps ----------------------------------------------------------------
