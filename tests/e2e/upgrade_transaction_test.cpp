@@ -107,7 +107,10 @@ class TransactionTest : public DriveTest {
     std::string UpgradeCommand(const std::string& c, const std::string& wrapper = "",
                                const std::string& more = "",
                                const std::string& keys = IntoTw) const {
-        return "TMPDIR=" + Quote(tmp) + " " + wrapper + " " + Quote(TW_BUILD_DIR "/tw-150") +
+        // LeakSanitizer cannot work under strace (a sanitizer build).
+        std::string env =
+            wrapper.empty() ? "" : "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+        return env + "TMPDIR=" + Quote(tmp) + " " + wrapper + " " + Quote(TW_BUILD_DIR "/tw-150") +
                " --drive " + Quote("C=" + c) + more + " --start 'C:\\DL' --keys " + Quote(keys) +
                " </dev/null >/dev/null 2>&1";
     }
@@ -381,6 +384,18 @@ TEST_F(TransactionTest, AnInterruptedRunIsUndoneAndTheExportKept) {
 
 // ---- the sweeps ----------------------------------------------------------------
 
+// A sanitizer build writes on its own, and a write that fails makes the
+// sanitizer end the run: the disk-full sweeps are for the plain builds.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
 bool HaveStrace() {
     return Shell("command -v strace >/dev/null && command -v unzip >/dev/null") == 0;
 }
@@ -565,11 +580,13 @@ void TransactionTest::DiskFullSweep(bool tight) {
 
 TEST_F(TransactionTest, DiskFullSweep) {
     if (!HaveStrace()) GTEST_SKIP() << "strace or unzip missing";
+    if (Sanitized) GTEST_SKIP() << "the sanitizer's own writes fail with the injected ENOSPC";
     DiskFullSweep(false);
 }
 
 TEST_F(TransactionTest, DiskFullSweepOnATightDisk) {
     if (!HaveStrace()) GTEST_SKIP() << "strace or unzip missing";
+    if (Sanitized) GTEST_SKIP() << "the sanitizer's own writes fail with the injected ENOSPC";
     DiskFullSweep(true);
 }
 
