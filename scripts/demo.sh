@@ -77,7 +77,8 @@ if [ "$nobuild" = 0 ]; then
                 apt-get install -y -qq --no-install-recommends dosbox >/dev/null
             fi
         else
-            echo "Without dosbox an upgrade cannot run the old TW.EXE:  sudo apt-get install dosbox" >&2
+            echo "Without dosbox an upgrade cannot run the old TW.EXE:" >&2
+            echo "    sudo apt-get install dosbox" >&2
         fi
     fi
 fi
@@ -100,7 +101,10 @@ if [ "$nobuild" = 0 ]; then
     fi
 fi
 for f in tw-150 mkrelease signzip demo-programs/TW.EXE; do
-    [ -e "$build/$f" ] || { echo "demo.sh: $build/$f is missing: build first (or leave out --no-build)" >&2; exit 1; }
+    [ -e "$build/$f" ] || {
+        printf 'demo.sh: %s is missing:\nbuild first (or leave out --no-build)\n' "$build/$f" >&2
+        exit 1
+    }
 done
 check_options "$build/tw-150" "$@"
 
@@ -147,7 +151,12 @@ rm -f "$console"
 tw_files() { find "$drive" -type f -iname TW.EXE -printf '%C@ %h\n' | sort; }
 before=$(tw_files)
 status=0
-"$build/tw-150" --drive "C=$drive" --start 'C:\DL' --console "$demo/console.txt" "$@" || status=$?
+# What tw-150 says on standard error (the summary line of a run without the
+# terminal, the DOSBox command after one in it; all of it once the run is
+# over) is wrapped at 80 columns, as is the report below.
+"$build/tw-150" --drive "C=$drive" --start 'C:\DL' --console "$demo/console.txt" "$@" \
+    2>"$demo/stderr.txt" || status=$?
+fold -s -w 80 "$demo/stderr.txt" >&2
 after=$(tw_files)
 
 echo
@@ -162,48 +171,53 @@ dos_path() {
 }
 where() { echo "$(dos_path "$1") ($1)"; }
 
-case "$status" in
-0)
-    if [[ "$text" == *"Tarnwick installation cancelled."* ]]; then
-        echo "Cancelled: nothing was installed (exit code 0); the demo drive C: is $drive"
-    elif [ -z "$written" ]; then
-        echo "Nothing was installed (exit code 0); the demo drive C: is $drive"
-    elif [[ "$text" == *"Upgrade to 1.50 is complete."* ]]; then
-        echo "Upgraded: the files of 1.50 are in $(where "$written")"
-        backup=$(find "$written" -maxdepth 1 -iname OLD-CFG.ZIP | head -1)
-        if [ -n "$backup" ]; then
-            echo "The old configuration is saved in $backup:"
-            if command -v unzip >/dev/null; then unzip -Z1 "$backup" | sed 's/^/    /'; fi
+# What the run did, from its exit code and the files.
+report() {
+    case "$status" in
+    0)
+        if [[ "$text" == *"Tarnwick installation cancelled."* ]]; then
+            echo "Cancelled: nothing was installed (exit code 0); the demo drive C: is $drive"
+        elif [ -z "$written" ]; then
+            echo "Nothing was installed (exit code 0); the demo drive C: is $drive"
+        elif [[ "$text" == *"Upgrade to 1.50 is complete."* ]]; then
+            echo "Upgraded: the files of 1.50 are in $(where "$written")"
+            backup=$(find "$written" -maxdepth 1 -iname OLD-CFG.ZIP | head -1)
+            if [ -n "$backup" ]; then
+                echo "The old configuration is saved in $backup:"
+                "$build/tw-150" --list-backup "$backup" | tail -n +2
+            else
+                echo "No OLD-CFG.ZIP was made (the old configuration could not be exported)."
+            fi
         else
-            echo "No OLD-CFG.ZIP was made (the old configuration could not be exported)."
+            echo "Installed afresh: the files are in $(where "$written")"
+            if [ "$written" = "$drive/DL" ]; then
+                echo "That is the release directory: the installer removed its own TW-150.EXE there" \
+                    "(the demo puts it back on its next run)."
+            fi
+            echo "(drive C: of the demo is $drive; run scripts/demo.sh again for an upgrade)"
         fi
-    else
-        echo "Installed afresh: the files are in $(where "$written")"
-        if [ "$written" = "$drive/DL" ]; then
-            echo "That is the release directory: the installer removed its own TW-150.EXE there" \
-                "(the demo puts it back on its next run)."
+        ;;
+    200)
+        message=$(grep -v '^[[:space:]]*$' <<<"$text" | tail -1 || true)
+        echo "The installer stopped (exit code 200): ${message:-see the message above}"
+        if [ -n "$written" ]; then
+            echo "It had written files in $(where "$written")"
+        else
+            echo "Nothing was installed; the demo drive C: is $drive"
         fi
-        echo "(drive C: of the demo is $drive; run scripts/demo.sh again for an upgrade)"
-    fi
-    ;;
-200)
-    message=$(grep -v '^[[:space:]]*$' <<<"$text" | tail -1 || true)
-    echo "The installer stopped (exit code 200): ${message:-see the message above}"
-    if [ -n "$written" ]; then
-        echo "It had written files in $(where "$written")"
-    else
-        echo "Nothing was installed; the demo drive C: is $drive"
-    fi
-    ;;
-2) echo "tw-150 could not run (exit code 2): see its message above." ;;
-3)
-    echo "tw-150 stopped the run (exit code 3): the key script was used up, or the installer" \
-        "asked what the options do not answer."
-    [ -n "$written" ] && echo "Files were written in $(where "$written")"
-    ;;
-*)
-    echo "tw-150 ended with exit code $status."
-    [ -n "$written" ] && echo "Files were written in $(where "$written")"
-    ;;
-esac
+        ;;
+    2) echo "tw-150 could not run (exit code 2): see its message above." ;;
+    3)
+        echo "tw-150 stopped the run (exit code 3): the key script was used up, or the installer" \
+            "asked what the options do not answer."
+        [ -n "$written" ] && echo "Files were written in $(where "$written")"
+        ;;
+    *)
+        echo "tw-150 ended with exit code $status."
+        [ -n "$written" ] && echo "Files were written in $(where "$written")"
+        ;;
+    esac
+    return 0
+}
+report | fold -s -w 80
 exit "$status"

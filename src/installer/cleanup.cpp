@@ -84,11 +84,21 @@ void ClusterCheck(bool upgrade) {
         ForEachName(OldNames, CreditSingle);
         ForEachName(OldPatterns, CreditMatches);
     }
-    // TARNWICK.INS; and a directory that the page made took its first
-    // cluster then, so only what its entries need beyond it counts: ".",
-    // "..", the 19 files and TARNWICK.INS, 32 bytes each (a second cluster
-    // where clusters are 512 bytes).
-    uint32_t need = 1;
+    // TARNWICK.INS, saved at the end: its two lines, less the clusters of a
+    // file of that name already there, which is written over in place (and
+    // an entry of that name that is no file takes none). A directory that
+    // the page made took its first cluster then, so only what its entries
+    // need beyond it counts: ".", "..", the 19 files and TARNWICK.INS, 32
+    // bytes each (a second cluster where clusters are 512 bytes).
+    uint32_t need = Clusters(ReleaseDirectory.len + InstallDirectory.len + 4u);
+    DosFindRecord rec;
+    if (Int21FindFirst(RememberedName,
+                       DosAttrReadOnly | DosAttrHidden | DosAttrSystem | DosAttrDirectory |
+                           DosAttrArchive,
+                       &rec) >= 0) {
+        uint32_t had = rec.attr & DosAttrDirectory ? need : Clusters(rec.size);
+        need = need > had ? need - had : 0;
+    }
     if (DirectoryMade) need += Clusters(22 * 32) - 1;
     for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
         need += Clusters(static_cast<uint32_t>(EntrySize(i)));

@@ -5,6 +5,7 @@
 #include "installer/sequence.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/endings.h"
 #include "release/image.h"
 #include "release/run.h"
 #include "release/verify.h"
@@ -27,6 +28,18 @@ bool HeaderValid() {
         end += size;
     }
     return end == HeaderTotalSize() && end == ReleaseImageSize;
+}
+
+// What an image without a verification record must hold so that every
+// read and write stays inside the image and the entry: the total size is
+// the size of the file, and each entry, of a size not below 0, lies inside
+// the file. Its names and layout are not checked.
+bool EntriesInsideImage() {
+    for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
+        int32_t size = EntrySize(i), offset = EntryOffset(i);
+        if (size < 0 || offset < 0 || offset > ReleaseImageSize - size) return false;
+    }
+    return HeaderTotalSize() == ReleaseImageSize;
 }
 
 // The executable part is an MZ program ("MZ" or "ZM") whose header declares
@@ -71,12 +84,17 @@ void InstallerMain() {
     ReleaseHandle = OpenOwnFile();
     CountReplacedBytes();
     ReadReleaseImageSize();
-    if (ReleaseHandle < 0) FatalStop("Unable to open release file");
+    if (ReleaseHandle < 0) FatalStop(CannotOpenRelease);
     if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
-        FatalStop("Release file empty");
+        FatalStop(ReleaseEmpty);
     UnscrambleHeader();
-    // The payload itself is checked while the title page waits.
-    if (!ExecutablePartValid() || !HeaderValid() || !RecordVerified())
+    // An image with a verification record is checked in full, its payload
+    // while the title page waits; one without is taken as it describes
+    // itself, as far as reads and writes stay inside it.
+    bool recorded = RecordPresent();
+    if (!recorded) NoRecordInImage();
+    if (recorded ? !ExecutablePartValid() || !HeaderValid() || !RecordVerified()
+                 : !EntriesInsideImage())
         FatalStop("Release file invalid");
     // An interrupted run in the remembered installation directory is
     // finished or undone before anything else is counted there.

@@ -107,18 +107,12 @@ bool FindJournal() {
 const char AsideMarks[] = "$!%&";
 const char OldFirsts[] = "TTKZ";
 
-// Whether name (ASCIIZ) is one that the installation sets aside: a release
-// file, a single name of the clean-up or a numbered program file.
+// Whether name (ASCIIZ), the old name of a file set aside, is one that the
+// installation sets aside: every such name that begins with T begins with
+// TW (the clean-up's names and patterns, the release's TW files); the
+// others are release files.
 bool OneOfOurs(const char* name) {
-    uint8_t n = 0;
-    while (name[n] && name[n] != '.') ++n;
-    if (n >= 4 && name[0] == 'T' && name[1] == 'W' && name[2] == '0' && name[3] >= '0' &&
-        name[3] <= '5' && name[n] == '.' && name[n + 1] == '1')
-        return true;
-    for (const char* p = OldNames; *p; p += n + 1) {
-        if (SameName(p, name)) return true;
-        for (n = 0; p[n];) ++n;
-    }
+    if (name[0] == 'T' && name[1] == 'W') return true;
     for (uint8_t i = 1; i <= ReleaseEntryCount; ++i) {
         char entry[13];
         EntryName(i, entry);
@@ -303,12 +297,10 @@ char TakeOverDirectory(char kind) {
 
 void ShowRecoveryNote() {
     if (!notePhase) return;
-    WriteAtLit("An interrupted installation ", 7, 5, AttrFrame);
-    WriteAtLit(notePhase == 'O' || notePhase == 'N'   ? "was undone."
-               : notePhase == 'E' || notePhase == 'F' ? "is finished by this one."
-               : notePhase == 'C'                     ? "is taken up again."
-                                                      : "had changed nothing.",
-               7, 33, AttrFrame);
+    WriteAtLit(notePhase == 'O' || notePhase == 'N'
+                   ? "An interrupted installation was undone."
+                   : "An interrupted installation is taken up again.",
+               7, 5, AttrFrame);
     if (noteKept) WriteAtLit("Its configuration export and backup are kept.", 8, 5, AttrFrame);
 }
 

@@ -10,6 +10,7 @@
 #include "pages/title.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/endings.h"
 #include "release/image.h"
 #include "release/run.h"
 #include "release/verify.h"
@@ -77,7 +78,7 @@ void InstallSequence() {
         QueueKeys(keys);
     } else {
         MoveCursorAbsolute(1, 22);
-        ConsoleWriteLit("Upgrade to 1.50 is complete.  Type \"");
+        ConsoleWriteLit(UpgradeCompleteLead);
         TextAttribute = MapAttribute(14);
         ConsoleWriteLit("TW");
         TextAttribute = MapAttribute(15);

@@ -4,6 +4,7 @@
 #include "pages/agree.h"
 
 #include "pages/integrity.h"
+#include "pages/shown.h"
 #include "pages/texts.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -44,7 +45,7 @@ static const char InstallerName[] = "TW-150.EXE";
 
 static void AgreementPage() {
     PageFrame("SOFTWARE LICENSE AGREEMENT");
-    StatusLine("\1AGREEMENT: ESC\1-Cancel");
+    StatusLine(AgreementStatus);
     WriteTexts(AgreementTexts, sizeof AgreementTexts / sizeof AgreementTexts[0]);
     FlushKeys();
     PString field;
@@ -68,7 +69,7 @@ static void ReleaseArchivePage() {
     PStrCopy(line, name);
     PStrAppendLit(line, " further.");
     WriteAt(line, 11, 5, AttrFrame);
-    StatusLine("\1INTEGRITY TEST: F10\1-Perform test, \1ESC\1-Skip test");
+    StatusLine(ArchiveStatus);
     ShowDirectoryField(ReleaseDirectory);
 
     DosFindRecord found;
@@ -82,7 +83,7 @@ static void ReleaseArchivePage() {
         PStrAppend(path, name);
         char pathz[256];
         if (!PStrToDosPath(path, "", pathz) || Int21FindFirst(pathz, DosAttrArchive, &found) < 0) {
-            ShowPathError(path, " not found!");
+            ShowPathError(path, ArchiveNotFound);
             key = 0;
         } else {
             path.len = 0;

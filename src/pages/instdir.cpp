@@ -3,6 +3,7 @@
 // the current directory and checks its free space.
 #include "pages/instdir.h"
 
+#include "pages/shown.h"
 #include "pages/texts.h"
 #include "platform/dos.h"
 #include "release/image.h"
@@ -70,7 +71,7 @@ static void Confirm(uint8_t& key) {
 
 char InstallDirectoryScreen() {
     PageFrame("SOFTWARE INSTALLATION");
-    StatusLine("\1INSTALLATION: F10\1-Continue, \1ESC\1-Cancel");
+    StatusLine(DirectoryStatus);
     FlushKeys();
     BoxWithTitle(15, 10, 3, 58, "DIRECTORY TO INSTALL TARNWICK");
     WriteAtLit("Tarnwick will be installed in the specified directory.", 6, 5, AttrFrame);

@@ -2,6 +2,7 @@
 // the signature near its end; a warning page when they differ.
 #include "pages/integrity.h"
 
+#include "pages/shown.h"
 #include "platform/crc.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -95,7 +96,7 @@ static void WarningPage() {
     PString question;
     PStrSet(question, "Do you wish to continue with the installation anyway?");
     MessageBox(question, 16, 10);
-    StatusLine("\1RELEASE FILE CORRUPT: F10\1-Install anyway, \1ESC\1-Cancel");
+    StatusLine(WarningStatus);
     FlushKeys();
     uint8_t key;
     do key = ReadKeyCode();

@@ -2,6 +2,7 @@
 // prompt on the bottom row and the splash panel, up for one key.
 #include "pages/title.h"
 
+#include "pages/shown.h"
 #include "platform/bios.h"
 #include "platform/kit.h"
 #include "release/consts.h"
@@ -146,7 +147,7 @@ void TitleScreen() {
         ConsoleWriteLit("*INSTALLATION*");
     }
     PString prompt;
-    PStrSet(prompt, "Press any key to begin installation procedure");
+    PStrSet(prompt, TitlePrompt);
     FitWidth(prompt, prompt, 80);
     CentreText(prompt, prompt);
     WriteAt(prompt, 24, 0, AttrInverse);

@@ -5,3 +5,8 @@
 
 // Runs the whole program; never returns.
 [[noreturn]] void InstallerMain();
+
+// Called by the installer when its own file carries no verification record
+// and installs unchecked: the Linux runner says so once when the run ends;
+// the DOS build says nothing.
+void NoRecordInImage();

@@ -4,7 +4,6 @@
 
 #include "platform/crc32.h"
 #include "platform/dos.h"
-#include "release/run.h"
 #include "release/verify.h"
 #include "screen/frames.h"
 
@@ -77,6 +76,7 @@ void UnscrambleHeader() {
 
 // ---- extraction ------------------------------------------------------------
 
+int16_t ReleaseHandle;
 int32_t ProgressTotal;
 int32_t ProgressRemaining;
 
@@ -138,7 +138,10 @@ bool ExtractEntry(uint8_t i) {
         if (table) crc = Crc32Update(table, crc, ChunkBuffer, got, 0);
         uint16_t put = DosWrite(out, got, ChunkBuffer);
         if (put != chunk) whole = false;
-        ProgressRemaining -= put;
+        // Entries of an image without a record may cover the same bytes, so
+        // more may be written than the payload holds: the count stops once
+        // it reaches 0 (a full gauge) rather than run below 32 bits.
+        if (ProgressRemaining > 0) ProgressRemaining -= put;
         FillGauge(GaugeCells(ProgressTotal, ProgressRemaining));
     } while (remaining > 0);
     if (table && (crc ^ Crc32FinalXor) != RecordEntryCrc(i)) {

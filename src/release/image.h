@@ -27,6 +27,10 @@ int32_t EntryOffset(uint8_t i);
 void UnscrambleHeader();
 
 // ---- extraction ------------------------------------------------------------
+// The program's own file, the release image, open for reading from
+// start-up on.
+extern int16_t ReleaseHandle;
+
 // The one 16,384-byte buffer for every chunk of file data: the extraction
 // and the integrity test both read through it.
 extern uint8_t ChunkBuffer[16384];

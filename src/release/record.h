@@ -19,9 +19,18 @@
 // executable part was covered: their length field and everything behind it
 // are zero, and they are checked as far as they reach.
 //
-// An image without a record has zeros in the whole fill, and is not
-// checked. Any other fill must hold a record that is right in every field,
-// with zeros behind it up to the payload header.
+// Behind the record, the fill's last byte (offset 45,999) is the mark
+// 0x5A, with zeros between; images made before the mark have 0 there, and
+// either is taken. A run of zeros that wipes the record but stops short of
+// the mark so still leaves a fill that is not all zero: the image reads as
+// damaged, not as one without a record.
+//
+// An image without a record has zeros in the whole fill, mark included, and
+// its entries are not checked: only its total size against the file's and
+// that each entry lies inside the file. Any other fill must hold a record
+// that is right in every field, with zeros behind it up to the mark and the
+// mark 0x5A or 0, and the image is then checked in full (the executable
+// part, the header's names and layout, every entry).
 #pragma once
 #include <cstdint>
 
@@ -51,3 +60,7 @@ constexpr uint16_t RecordLength = RecordFullCheckField + 4;                     
 // the header and the entries that they unscramble.
 constexpr int32_t ProgramCrcLength = KeyBlockStart; // 31,488
 static_assert(RecordOffset + RecordLength <= HeaderOffset);
+// The fill's last byte behind a record.
+constexpr int32_t FillMarkOffset = HeaderOffset - 1; // 45,999
+constexpr uint8_t FillMark = 0x5A;
+static_assert(RecordOffset + RecordLength < FillMarkOffset);

@@ -5,12 +5,12 @@
 
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/endings.h"
 #include "release/image.h"
 #include "screen/cells.h"
 
 PString ReleaseDirectory;
 PString InstallDirectory;
-int16_t ReleaseHandle;
 int32_t ReleaseImageSize;
 int32_t ReplacedBytes;
 bool DirectoryMade;
@@ -20,7 +20,7 @@ int32_t SaturatedAdd(int32_t a, uint32_t b) {
     return b >= room ? MaxLong : static_cast<int32_t>(static_cast<uint32_t>(a) + b);
 }
 
-static const char RememberedName[] = "TARNWICK.INS";
+const char RememberedName[] = "TARNWICK.INS";
 static const char OldProgramFiles[] = "TW.EXE\0TWMAILER.EXE\0TWMAILER.OVR\0TWEDIT.EXE\0"
                                       "TWEDIT.OVR\0TW01*.1*\0TW03*.1*\0TW04*.1*\0TW05*.1*\0";
 
@@ -170,7 +170,7 @@ void ShortOfSpace(int32_t need, int32_t have) {
 void CancelInstallation() {
     ClearWindow();
     ShowCursor();
-    ConsoleLine("Tarnwick installation cancelled.");
+    ConsoleLine(CancelledLine);
     Int21Exit(0);
 }
 

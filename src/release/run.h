@@ -1,6 +1,7 @@
 // The state of the run that the pages and the install sequence share: the
-// two directories and their file, the program's own file, the replaced
-// bytes, the free-space check and the two early ends.
+// two directories and their file, the program's own file's size (its handle
+// is the image's, release/image.h), the replaced bytes, the free-space check
+// and the two early ends.
 #pragma once
 #include <cstdint>
 
@@ -8,12 +9,13 @@
 
 extern PString ReleaseDirectory;
 extern PString InstallDirectory;
-extern int16_t ReleaseHandle;
 extern int32_t ReleaseImageSize;
 extern int32_t ReplacedBytes;
 
 // ReleaseDirectory := the current directory as DOS reports it ("C:\DL",
 // "C:\" for the root); InstallDirectory := empty.
+extern const char RememberedName[]; // TARNWICK.INS
+
 void DefaultDirectories();
 void LoadRememberedDirectories();
 void SaveRememberedDirectories();

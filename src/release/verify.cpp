@@ -40,11 +40,21 @@ static uint32_t HeaderBufferCrc(uint16_t k, uint16_t n) {
 }
 
 // How much of the fill is in use: the bytes from its start up to its last
-// byte that is not zero, rounded up to whole longs; 0 for a zero fill.
+// byte that is not zero, the mark left out, rounded up to whole longs; 0 for
+// a fill of zeros in front of the mark.
 static uint16_t FillUsed() {
-    uint16_t k = FillEndIndex;
+    uint16_t k = FillEndIndex - 4; // the last long holds the mark in its top byte
+    if (static_cast<uint32_t>(HeaderLong(k)) << 8) return k + 4 - RecordIndex;
     while (k > RecordIndex && HeaderLong(k - 4) == 0) k -= 4;
     return k - RecordIndex;
+}
+
+static uint8_t Mark() {
+    return HeaderByte(FillMarkOffset + 1);
+}
+
+bool RecordPresent() {
+    return FillUsed() != 0 || Mark() != 0;
 }
 
 // The payload check: the entry read next (1-19, 0 when nothing is
@@ -53,13 +63,10 @@ static uint8_t CheckEntry;
 static int32_t CheckLeft;
 static uint32_t CheckCrc;
 
-static bool recordPresent;
-
 bool RecordVerified() {
     CheckEntry = 0;
-    recordPresent = false;
+    if (Mark() != 0 && Mark() != FillMark) return false;
     uint16_t used = FillUsed();
-    if (used == 0) return true; // no record: not checked
     // A record of the first form ends at its own check; its length field is
     // zero, as the fill was.
     uint32_t length = RecordField(RecordLengthField);
@@ -78,7 +85,6 @@ bool RecordVerified() {
         return false;
     if (HeaderBufferCrc(HeaderOffset + 1, HeaderLength) != RecordField(RecordHeaderCrcField))
         return false;
-    recordPresent = true;
     // The entries lie back to back from the first one on: one pass.
     DosSeek(ReleaseHandle, FirstEntryOffset);
     CheckEntry = 1;
@@ -121,15 +127,12 @@ bool PayloadCheckPiece() {
     return true;
 }
 
-bool RecordPresent() {
-    return recordPresent;
-}
-
 uint32_t RecordEntryCrc(uint8_t i) {
     return RecordField(RecordEntryCrcField + 4 * (i - 1));
 }
 
 bool PayloadVerifiedAgain() {
+    if (!RecordPresent()) return true; // no record: nothing to check against
     if (!RecordVerified()) return false;
     while (PayloadCheckPending())
         if (!PayloadCheckPiece()) return false;

@@ -4,11 +4,14 @@
 #pragma once
 #include <cstdint>
 
-// With the header unscrambled and valid: false when the fill holds anything
-// but zeros or a whole record with zeros behind it, or when the record, the
-// plain header or the executable part disagree with it. When there is a
-// record, its check of the payload is then pending. Uses the chunk buffer,
-// which stays the check's until nothing is pending.
+// The fill holds anything but zeros: a record, to be checked, or damage.
+bool RecordPresent();
+// With the header unscrambled and valid and RecordPresent: false when the
+// fill holds anything but a whole record with zeros behind it and the mark
+// (0x5A or 0) in its last byte, or when the record, the plain header or the
+// executable part disagree with it. Otherwise the record's check of the
+// payload is then pending. Uses the chunk buffer, which stays the check's
+// until nothing is pending.
 bool RecordVerified();
 // True while payload bytes are left to check against the record.
 bool PayloadCheckPending();
@@ -17,11 +20,10 @@ bool PayloadCheckPending();
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.
 bool PayloadCheckPiece();
-// Whether the last RecordVerified found a record, and the CRC-32 it gives
-// for the plain bytes of entry i (1-19).
-bool RecordPresent();
+// With RecordPresent and the record verified: its CRC-32 of the plain bytes
+// of entry i (1-19).
 uint32_t RecordEntryCrc(uint8_t i);
 // The record, the header and the whole payload checked once more, at once
 // (the image may have changed on the disk since start-up): false when they
-// disagree.
+// disagree; true without a record.
 bool PayloadVerifiedAgain();

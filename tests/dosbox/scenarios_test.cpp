@@ -7,7 +7,11 @@
 // file dates and times (it ignores INT 21h 5701h, so extracted files keep
 // the time they were written) and file attributes (it ignores 4301h, and
 // reports a host file without write permission as writable). No scenario
-// here depends on either.
+// here depends on either. Nor on the tail of the export: DOSBox's shell
+// gives "TW EXPORT TARNWICK.AUT >NUL" the tail " EXPORT TARNWICK.AUT", the
+// blank in front of the redirection dropped, where FreeDOS's shell and
+// tw-150 pass " EXPORT TARNWICK.AUT " (shell_tail_test.cpp here and in
+// tests/freedos); CALLREC records a tail without the blanks around it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,9 +23,15 @@
 #include "platform/host/console/keyscript.h"
 #include "release/consts.h"
 #include "release/record.h"
+#include "support/files.h"
 #include "support/run.h"
+#include "support/scenario.h"
 
 namespace fs = std::filesystem;
+using twscen::BuildRelease;
+using twscen::Pattern;
+using twscen::Row;
+using twscen::Text;
 
 namespace {
 
@@ -29,42 +39,24 @@ namespace {
 // enough to fail the space check of a drive mounted with -freesize 1.
 fs::path releases;
 
-std::string Pattern(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed + (i >> 9)) & 0xFF);
-    return s;
-}
-
-bool Shell(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-void BuildRelease(const fs::path& dir, const fs::path& image, size_t bigFile) {
-    fs::create_directories(dir);
-    for (const ReleaseName& n : ReleaseNames) {
-        std::string name(n.text, n.len), data = name + ": a file of the test release\r\n";
-        if (name == "TW.EXE") data = DosboxTest::ReadFile(DosboxTest::Tool("CALLREC.EXE"));
-        if (name == "TW01.150") data = Pattern(bigFile, 3);
-        DosboxTest::WriteFile(dir / name, data);
-    }
-    ASSERT_TRUE(Shell(std::string(TW_BUILD_DIR) + "/mkrelease " + dir.string() + " " +
-                      image.string() + " >/dev/null"));
-}
-
 class DosboxScenario : public DosboxTest {
   protected:
     static void SetUpTestSuite() {
         if (!DosboxMissingTools().empty()) return;
-        char tmpl[] = "/tmp/tw-dosbox-releases.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        releases = tmpl;
-        BuildRelease(releases / "small", releases / "TW-150.EXE", 40000);
-        BuildRelease(releases / "big", releases / "BIG.EXE", 1000000);
-        fs::path zip = releases / "TW-150.ZIP";
-        ASSERT_TRUE(Shell("cd " + releases.string() + " && zip -q -X TW-150.ZIP TW-150.EXE && " +
-                          TW_BUILD_DIR + "/signzip TW-150.ZIP >/dev/null"));
-        ASSERT_TRUE(
-            Shell(std::string(TW_BUILD_DIR) + "/signzip --check " + zip.string() + " >/dev/null"));
+        releases = twtest::MakeTempDir("tw-dosbox-releases");
+        ASSERT_FALSE(releases.empty());
+        // The old TW.EXE of an upgrade: the call recorder.
+        std::string tw = ReadFile(Tool("CALLREC.EXE"));
+        ASSERT_EQ(BuildRelease((releases / "small").string(), (releases / "TW-150.EXE").string(),
+                               40000, tw),
+                  "");
+        ASSERT_EQ(
+            BuildRelease((releases / "big").string(), (releases / "BIG.EXE").string(), 1000000, tw),
+            "");
+        ASSERT_EQ(twscen::SignArchive(releases.string()), "");
+        ASSERT_EQ(twtest::Shell(twtest::Quote(TW_BUILD_DIR "/signzip") + " --check " +
+                                twtest::Quote((releases / "TW-150.ZIP").string())),
+                  0);
     }
     static void TearDownTestSuite() {
         if (!releases.empty()) fs::remove_all(releases);
@@ -161,17 +153,6 @@ class DosboxScenario : public DosboxTest {
         return t;
     }
 
-    static std::string Row(const std::string& cells, int row, bool attrs) {
-        std::string s;
-        for (int col = 0; col < 80; ++col) {
-            uint8_t b = static_cast<uint8_t>(cells[row * 160 + col * 2 + attrs]);
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X", b);
-            s += attrs ? std::string(hex) : std::string(1, b >= ' ' && b < 0x7F ? char(b) : '.');
-        }
-        return s;
-    }
-
     // Both platforms ended alike: exit code, screen, cursor, ring, files.
     void ExpectSameOutcome(const Outcome& out) {
         ASSERT_TRUE(out.dos.finished) << out.dos.error;
@@ -198,12 +179,6 @@ class DosboxScenario : public DosboxTest {
         }
         for (const auto& [path, data] : hostTree)
             if (!dosTree.count(path)) ADD_FAILURE() << path << " is only on tw-150";
-    }
-
-    static std::string Text(const std::string& cells, int row, int col, size_t n) {
-        std::string s;
-        for (size_t i = 0; i < n; ++i) s += cells[row * 160 + (col + i) * 2];
-        return s;
     }
 
     fs::path hc, hd; // C: and D: of tw-150
@@ -260,6 +235,20 @@ TEST_F(DosboxScenario, ADamagedRecordOrProgramPartIsRefusedBeforeAnythingIsDrawn
              b[KeyBlockStart - 1] ^= 0x01;
              return b;
          }()},
+        // Zeros from the key bytes of the entries over the record: the mark
+        // at 45,999 still tells a damaged image from one without a record.
+        {"zeros from 31,896 to 32,104",
+         [&] {
+             std::string b = image;
+             std::fill(b.begin() + 31896, b.begin() + 32105, '\0');
+             return b;
+         }()},
+        {"zeros from 31,950 to 45,998",
+         [&] {
+             std::string b = image;
+             std::fill(b.begin() + 31950, b.begin() + 45999, '\0');
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,6 +259,33 @@ TEST_F(DosboxScenario, ADamagedRecordOrProgramPartIsRefusedBeforeAnythingIsDrawn
         EXPECT_EQ(Text(out.dos.cells, 0, 0, 21), "Release file invalid ");
         EXPECT_EQ(out.dos.waits, 0);
     }
+}
+
+// Without a record (the whole fill zero) an image is taken as its header
+// describes it: a name in the header that is not the release name, and an
+// entry laid over another, install alike on both.
+TEST_F(DosboxScenario, AnImageWithoutARecordInstallsAsItsHeaderDescribesIt) {
+    std::string image = ReadFile(releases / "TW-150.EXE");
+    std::fill(image.begin() + RecordOffset, image.begin() + HeaderOffset, '\0');
+    // Header byte r is stored XOR the file byte HeaderKeyDistance before it.
+    auto plain = [&](size_t r) {
+        return static_cast<char>(image[HeaderOffset + r] ^
+                                 image[HeaderOffset + r - HeaderKeyDistance]);
+    };
+    auto set = [&](size_t r, char v) {
+        image[HeaderOffset + r] =
+            static_cast<char>(v ^ image[HeaderOffset + r - HeaderKeyDistance]);
+    };
+    set(HeaderNamesField + 13 * 6 + 8, '1'); // TW05.150 named TW05.151
+    // Entry 3 at entry 2's offset (the sizes stand): TW01.150 gets the bytes
+    // of TWUTIL.EXE and what lies behind them.
+    for (size_t n = 0; n < 4; ++n)
+        set(HeaderOffsetsField + 8 + n, plain(HeaderOffsetsField + 4 + n));
+    Both("DL/TW-150.EXE", image);
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_TRUE(fs::exists(c / "TW" / "TW05.150"));
 }
 
 TEST_F(DosboxScenario, AChangedPayloadIsRefusedWhileTheTitlePageIsUp) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "support/files.h"
@@ -71,6 +72,10 @@ TEST_F(Demo, ReportsWhatEachRunDidWhereverTheFilesWent) {
         std::string report = s.report;
         if (size_t at = report.find("DIR"); at != std::string::npos) report.replace(at, 3, Drive());
         EXPECT_NE(out.find(report), std::string::npos) << out;
+        // Every line fits an 80-column terminal, tw-150's summary included.
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_NE(out.find("tw-150: "), std::string::npos) << out;
         EXPECT_TRUE(fs::exists(Drive() + "/" + s.installed + "/TW.EXE"));
         if (std::string(s.installed) == "DL") {
             // The installer deleted its own file there, and the report says so.

@@ -2,7 +2,7 @@
 // ends the run with its error lines and exit code 200 instead of success.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 
 namespace {
 

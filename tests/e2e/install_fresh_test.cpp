@@ -2,7 +2,7 @@
 // other than TW.EXE in the installation directory stay where they are.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // integrity test.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {

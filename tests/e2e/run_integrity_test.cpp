@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // install-directory page and, on an upgrade, after the backup archive.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -247,6 +247,41 @@ TEST_F(ClusterRun, AFreshInstallationThatFitsInClustersExactlyCompletes) {
     run = Run(exact);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     ExpectRelease();
+}
+
+// An upgrade over TW.EXE and TARNWICK.INS on 64 KB clusters: TARNWICK.INS
+// is written over in place and takes no new cluster, so the upgrade needs a
+// cluster for each non-empty release file and for the export and the
+// backup, less the one of TW.EXE that the clean-up gives back. With exactly
+// that many free it completes; with one fewer it is refused.
+TEST_F(SpaceRun, AnUpgradeOverTarnwickInsCountsItsClusterOnlyWhenItIsNew) {
+    constexpr long Cluster = 65536;
+    long files = 0;
+    for (const auto& f : twrel::ReleaseFiles())
+        files += (static_cast<long>(f.second.size()) + Cluster - 1) / Cluster;
+    ASSERT_EQ(files, 18);
+    const long exact = files + 2 - 1;
+    for (long clusters : {exact, exact - 1}) {
+        SCOPED_TRACE(clusters);
+        fs::remove_all(D() + "/TW");
+        OldProgram(D() + "/TW/TW.EXE", 100);
+        WriteFile(D() + "/TW/TARNWICK.INS", std::string("C:\\DL\r\nD:\\TW\r\n"));
+        TwRun run =
+            Tw150({"--drive", "D=" + D(), "--start", "C:\\DL", "--free",
+                   "D=" + std::to_string(clusters * Cluster), "--cluster",
+                   "D=" + std::to_string(Cluster), "--keys", " AGREE{Enter}{Esc}D:\\TW{F10}"});
+        if (clusters == exact) {
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            for (const auto& [name, data] : twrel::ReleaseFiles())
+                EXPECT_EQ(ReadFile(D() + "/TW/" + name), data) << name;
+            EXPECT_EQ(ReadFile(D() + "/TW/TARNWICK.INS"), "C:\\DL\r\nD:\\TW\r\n");
+        } else {
+            EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
+            EXPECT_EQ(run.screen.Text(0, 0, 57),
+                      Message(64) + std::string(57 - Message(64).size(), ' '));
+            EXPECT_TRUE(fs::exists(D() + "/TW/TW.EXE")) << "the old version stays";
+        }
+    }
 }
 
 } // namespace

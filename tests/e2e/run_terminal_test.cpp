@@ -3,7 +3,7 @@
 // types them, each page awaited in the captured pane.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 #include "support/tmux.h"
 
@@ -14,7 +14,8 @@ using namespace reltest;
 class TerminalRun : public DriveTest {
   protected:
     void SetUp() override {
-        if (!TmuxServer::Available()) GTEST_SKIP() << "no tmux";
+        if (!TmuxServer::Available())
+            GTEST_SKIP() << "not installed: tmux (scripts/deps.sh installs it)";
         DriveTest::SetUp();
         twrel::PinTimeZone();
         ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");

@@ -3,7 +3,7 @@
 // queued behind keys that are still waiting at the end.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "platform/host/console/unattended.h"
 #include "support/release.h"
 
@@ -41,7 +41,13 @@ class UnattendedRun : public DriveTest {
 TEST_F(UnattendedRun, InstallsWhereTheOptionSaysAsItsKeyScriptDoes) {
     TwRun run = Run({"--agree", "--install-dir", "c:\\tw"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(SummaryLine(run).rfind("tw-150: installed afresh (exit code 0); installation "
+                                     "directory C:\\TW = " +
+                                         C() + "/TW; ",
+                                     0),
+              0u)
+        << run.err;
+    EXPECT_EQ(BeforeSummary(run), "");
     ExpectInstalledIn("TW");
     EXPECT_FALSE(fs::exists(C() + "/EARLIER"));
     EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
@@ -58,6 +64,39 @@ TEST_F(UnattendedRun, InstallsWhereTheOptionSaysAsItsKeyScriptDoes) {
     ASSERT_EQ(keys.exitCode, 0) << keys.err;
     ExpectInstalledIn("TW");
     EXPECT_EQ(keys.screen.cells, run.screen.cells);
+}
+
+// The field takes a directory of its whole width, 56 characters (57 are
+// refused), and one whose name holds characters of the key notation, typed
+// as themselves.
+TEST_F(UnattendedRun, TheDirectoryIsTypedWhateverItsLengthAndCharacters) {
+    std::string longest = "C:";
+    for (int n = 0; n < 6; ++n) longest += n < 5 ? "\\ABCDEFG" + std::to_string(n) : "\\ZZZZZZZZ";
+    ASSERT_EQ(longest.size(), 56u);
+    std::string longestHost = longest.substr(3);
+    for (char& ch : longestHost)
+        if (ch == '\\') ch = '/';
+    struct Case {
+        std::string dir, host; // host: below C:, "" when refused
+    } cases[] = {
+        {longest, longestHost},     {longest + "Z", ""},      {"C:\\{DEL}\\X}{", "{DEL}/X}{"},
+        {"C:\\{F10}{{", "{F10}{{"}, {"c:\\{enter", "{ENTER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        // The page makes the last directory; those above it are there.
+        if (c.host.find('/') != std::string::npos)
+            fs::create_directories(C() + "/" + c.host.substr(0, c.host.rfind('/')));
+        TwRun run = Run({"--agree", "--no-test", "--install-dir", c.dir});
+        if (c.host.empty()) {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_NE(run.err.find("holds 56 characters, not 57"), std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ExpectInstalledIn(c.host);
+        fs::remove_all(C() + "/" + c.host.substr(0, c.host.find('/')));
+    }
 }
 
 // Where the integrity test runs, a changed archive shows it: the warning
@@ -86,7 +125,7 @@ TEST_F(UnattendedRun, TheIntegrityTestRunsWhereTheArchiveIsUnlessSkipped) {
         TwRun run = Run(args);
         SCOPED_TRACE(testing::PrintToString(c.options));
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(BeforeSummary(run), c.err);
         if (c.exitCode == 0) {
             ExpectInstalledIn("TW");
         } else {
@@ -115,7 +154,12 @@ TEST_F(UnattendedRun, AQuestionNoOptionAnswersEndsWithThree) {
     for (const Case& c : cases) {
         TwRun run = Run(c.args);
         EXPECT_EQ(run.exitCode, 3) << c.err;
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(BeforeSummary(run), c.err);
+        EXPECT_EQ(SummaryLine(run).rfind("tw-150: not finished: the installer asked what no "
+                                         "option answers (exit code 3); ",
+                                         0),
+                  0u)
+            << run.err;
         EXPECT_EQ(run.screen.Text(0, 0, 17), "INSTALLATION: F10");
         EXPECT_FALSE(fs::exists(C() + "/TW.EXE"));
     }

@@ -3,10 +3,12 @@
 // files, the final deletions and the completion line.
 #include <sys/stat.h>
 
+#include <ctime>
 #include <map>
+#include <sstream>
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
 #include "support/release.h"
 
@@ -151,6 +153,33 @@ TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {
     EXPECT_EQ(text, "exported configuration\r\n");
     ExpectReleaseIn("TW");
     ExpectCompletionLine(run.screen);
+
+    // tw-150 lists the backup itself: each file with its size and the date
+    // and time of the file it was made from.
+    std::string listing;
+    ASSERT_EQ(Shell(twtest::Quote(TW_BUILD_DIR "/tw-150") + " --list-backup " +
+                        twtest::Quote(C() + "/TW"),
+                    &listing),
+              0)
+        << listing;
+    std::istringstream lines(listing);
+    std::string head;
+    std::getline(lines, head);
+    EXPECT_EQ(head, C() + "/TW/OLD-CFG.ZIP: 3 files");
+    std::map<std::string, std::string> entries;
+    for (std::string line; std::getline(lines, line);)
+        entries[line.substr(line.find_last_of(' ') + 1)] = line;
+    char when[32];
+    struct stat st;
+    ASSERT_EQ(stat((C() + "/TW/MAIN.DSI").c_str(), &st), 0);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&st.st_mtime));
+    EXPECT_EQ(entries["MAIN.DSI"], "          11  " + std::string(when) + "  MAIN.DSI");
+    EXPECT_EQ(entries.count("TARNWICK.AUT"), 1u) << listing;
+    EXPECT_EQ(entries.count("NODELIST.AUT"), 1u) << listing;
+
+    TwRun none = Tw150({"--list-backup", C() + "/DL"});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("no OLD-CFG.ZIP in " + C() + "/DL"), std::string::npos) << none.err;
 }
 
 TEST_F(UpgradeRun, AReadOnlyOldProgramStopsTheRunBeforeTheExport) {

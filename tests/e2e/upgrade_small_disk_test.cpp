@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -65,6 +65,13 @@ std::string Describe(const Tree& t) {
              std::to_string(f.mode & 07777) + ", attributes " + std::to_string(f.attrib) +
              ", time " + std::to_string(f.mtime) + ") ";
     return s;
+}
+
+// The summary line of a run that the installer stopped with message.
+::testing::AssertionResult StoppedWith(const TwRun& run, const std::string& message) {
+    std::string want = "tw-150: the installer stopped: " + message + " (exit code 200)";
+    if (run.err.rfind(want, 0) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "standard error: " << run.err;
 }
 
 class TransactionTest : public DriveTest {
@@ -209,8 +216,8 @@ TEST_F(TransactionTest, NamesInTheWayStopTheUpgradeBeforeTheExport) {
         o.env = {"TMPDIR=" + tmp};
         TwRun run = RunTw150({"--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw}, o);
         EXPECT_EQ(run.exitCode, 200) << k.what << run.err;
-        EXPECT_EQ(run.err, "tw-150: the installer stopped: --- ERROR: " + std::string(k.name) +
-                               " cannot be replaced; Nothing has been changed. (exit code 200)\n")
+        EXPECT_TRUE(StoppedWith(run, "--- ERROR: " + std::string(k.name) +
+                                         " cannot be replaced; Nothing has been changed."))
             << k.what;
         EXPECT_FALSE(fs::exists(dir + "/exports.log")) << k.what << ": the export ran";
         Tree after = Snapshot(c + "/TW");
@@ -282,8 +289,7 @@ TEST_F(TransactionTest, TwoRunsStartedTogetherOnOneDirectory) {
     Tree after = Snapshot(c + "/TW");
     a.join();
     EXPECT_EQ(second.exitCode, 200) << second.err;
-    EXPECT_EQ(second.err, "tw-150: the installer stopped: Another installation is under way in "
-                          "this directory. (exit code 200)\n");
+    EXPECT_TRUE(StoppedWith(second, "Another installation is under way in this directory."));
     EXPECT_TRUE(after == during) << Describe(during) << "\n" << Describe(after);
     EXPECT_EQ(ReadFile(dir + "/exports.log"), "export\n") << "one export only";
     EXPECT_EQ(first.exitCode, 0) << first.err;
@@ -307,8 +313,7 @@ TEST_F(TransactionTest, AnImageChangedDuringTheExportIsRefused) {
         o.env = {"TMPDIR=" + tmp};
         TwRun run = RunTw150({"--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw}, o);
         EXPECT_EQ(run.exitCode, 200) << change << run.err;
-        EXPECT_EQ(run.err, "tw-150: the installer stopped: Release file invalid (exit code 200)\n")
-            << change;
+        EXPECT_TRUE(StoppedWith(run, "Release file invalid")) << change;
         Tree after = Snapshot(c + "/TW");
         // The export and the backup were made; nothing else changed.
         for (const char* made : {"TARNWICK.AUT", "OLD-CFG.ZIP"}) {

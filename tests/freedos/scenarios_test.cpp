@@ -24,10 +24,15 @@
 #include "support/files.h"
 #include "support/release.h"
 #include "support/run.h"
+#include "support/scenario.h"
 
 namespace fs = std::filesystem;
 using fdtest::FatEntry;
 using fdtest::FatVolume;
+using twscen::BuildRelease;
+using twscen::Pattern;
+using twscen::Row;
+using twscen::Text;
 
 namespace {
 
@@ -40,35 +45,8 @@ constexpr time_t SeedTime = 673099200;
 // The date and time that the installer gives every release file.
 constexpr uint16_t StampDate = 0x194F, StampTime = 0xB800;
 
-std::string Pattern(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed + (i >> 9)) & 0xFF);
-    return s;
-}
-
 bool Shell(const std::string& command) {
     return twtest::Shell(command) == 0;
-}
-
-void BuildRelease(const fs::path& dir, const fs::path& image, size_t bigFile) {
-    for (const ReleaseName& n : ReleaseNames) {
-        std::string name(n.text, n.len), data = name + ": a file of the test release\r\n";
-        if (name == "TW01.150") data = Pattern(bigFile, 3);
-        twtest::WriteFile((dir / name).string(), data);
-    }
-    ASSERT_TRUE(Shell(std::string(TW_BUILD_DIR) + "/mkrelease " + dir.string() + " " +
-                      image.string() + " >/dev/null"));
-}
-
-// Whether tw-150 takes --cluster (rooms counted in whole clusters).
-bool HostHasClusters() {
-    static int has = -1;
-    if (has < 0) {
-        std::string help;
-        twtest::Shell(std::string(TW_BUILD_DIR) + "/tw-150 --help", &help);
-        has = help.find("--cluster") != std::string::npos;
-    }
-    return has;
 }
 
 bool HostHasDosbox() {
@@ -130,8 +108,10 @@ std::map<std::string, Seen> OfHost(const fs::path& dir) {
         if (lstat(e.path().c_str(), &st) != 0) continue;
         Seen s;
         s.isDir = S_ISDIR(st.st_mode);
+        // Hidden, system and archive as the machine keeps them, read-only
+        // from the host's write permission.
         int bits = twrel::DosAttrib(e.path().string());
-        s.attr = bits < 0 ? (s.isDir ? 0 : 0x20) : uint8_t(bits & (s.isDir ? 0x26 : 0x26));
+        s.attr = bits < 0 ? (s.isDir ? 0 : 0x20) : uint8_t(bits & 0x26);
         if (!s.isDir && !(st.st_mode & S_IWUSR)) s.attr |= 0x01;
         std::tm tm{};
         gmtime_r(&st.st_mtime, &tm);
@@ -142,23 +122,6 @@ std::map<std::string, Seen> OfHost(const fs::path& dir) {
         t[fs::relative(e.path(), dir).string()] = s;
     }
     return t;
-}
-
-std::string Row(const std::string& cells, int row, bool attrs) {
-    std::string s;
-    for (int col = 0; col < 80; ++col) {
-        uint8_t b = static_cast<uint8_t>(cells[row * 160 + col * 2 + attrs]);
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        s += attrs ? std::string(hex) : std::string(1, b >= ' ' && b < 0x7F ? char(b) : '.');
-    }
-    return s;
-}
-
-std::string Text(const std::string& cells, int row, int col, size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s += cells[row * 160 + (col + i) * 2];
-    return s;
 }
 
 // The C: drive of a run: the disk's shape, and how full it is made.
@@ -174,9 +137,10 @@ class FreedosScenario : public ::testing::Test {
         if (!fdtest::FreedosMissing().empty()) return;
         releases = twtest::MakeTempDir("tw-freedos-releases");
         ASSERT_FALSE(releases.empty());
-        BuildRelease(releases / "small", releases / "TW-150.EXE", 40000);
-        ASSERT_TRUE(Shell("cd " + releases.string() + " && zip -q -X TW-150.ZIP TW-150.EXE && " +
-                          TW_BUILD_DIR + "/signzip TW-150.ZIP >/dev/null"));
+        ASSERT_EQ(
+            BuildRelease((releases / "small").string(), (releases / "TW-150.EXE").string(), 40000),
+            "");
+        ASSERT_EQ(twscen::SignArchive(releases.string()), "");
     }
     static void TearDownTestSuite() {
         twtest::RemoveTree(releases.string());
@@ -272,8 +236,7 @@ class FreedosScenario : public ::testing::Test {
                                          "--env",   "PATH=D:\\BIN;Z:\\",
                                          "--free",  "C=" + std::to_string(freeBefore),
                                          "--keys",  keys};
-        if (HostHasClusters())
-            args.insert(args.end(), {"--cluster", "C=" + std::to_string(clusterBytes)});
+        args.insert(args.end(), {"--cluster", "C=" + std::to_string(clusterBytes)});
         if (!tail.empty()) args.insert(args.end(), {"--", tail});
         out.host = RunTw150(args);
         out.hostCalls = twtest::ReadFile((hd / "CALLS.TXT").string());
@@ -332,9 +295,6 @@ class FreedosScenario : public ::testing::Test {
 #define NEED_DOSBOX()                                                                              \
     if (!HostHasDosbox())                                                                          \
     GTEST_SKIP() << "not installed: dosbox (tw-150 runs the DOS children in it; scripts/deps.sh)"
-#define NEED_CLUSTERS()                                                                            \
-    if (!HostHasClusters())                                                                        \
-    GTEST_SKIP() << "tw-150 has no --cluster: its rooms are not counted in clusters"
 
 const FatEntry* Entry(const FatVolume& v, const std::string& path) {
     auto it = v.entries.find(path);
@@ -375,6 +335,14 @@ TEST_F(FreedosScenario, TheFatalStopsAtStartUp) {
          "Release file invalid"},
         {"a byte appended", image + "x", "", "Release file invalid"},
         {"a file shorter than the header", image.substr(0, 46402), "", "Release file empty"},
+        // Zeros from the key bytes of the entries over the record: the mark
+        // at 45,999 still tells a damaged image from one without a record.
+        {"zeros from 31,896 to 32,104",
+         image.substr(0, 31896) + std::string(32105 - 31896, '\0') + image.substr(32105), "",
+         "Release file invalid"},
+        {"zeros from 31,986 to 45,998",
+         image.substr(0, 31986) + std::string(45999 - 31986, '\0') + image.substr(45999), "",
+         "Release file invalid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -562,7 +530,6 @@ INSTANTIATE_TEST_SUITE_P(Devices, FreedosDeviceName,
 class FreedosCredit : public FreedosScenario {
   protected:
     void ExpectStoppedBeforeTheExtraction(long clusters) {
-        NEED_CLUSTERS();
         Release();
         Seed("DL/TWMAILER.EXE", Pattern(300000, 9));
         Seed("TW/TWMAILER.EXE", Pattern(300000, 9));
@@ -596,7 +563,6 @@ TEST_F(FreedosCredit, WhereTarnwickInsWouldFindNoRoom) {
 // upgrade before anything old is deleted.
 TEST_F(FreedosScenario, TheDiskFillsDuringTheBackup) {
     NEED_DOSBOX();
-    NEED_CLUSTERS();
     Release();
     Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
     Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
@@ -621,7 +587,6 @@ TEST_F(FreedosScenario, TheDiskFillsDuringTheBackup) {
 // clusters: it is refused before anything old is deleted or written.
 TEST_F(FreedosScenario, AnUpgradeWhoseClustersDoNotFitIsRefused) {
     NEED_DOSBOX();
-    NEED_CLUSTERS();
     Release();
     Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
     Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
@@ -644,11 +609,46 @@ TEST_F(FreedosScenario, AnUpgradeWhoseClustersDoNotFitIsRefused) {
     EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
 }
 
+// An upgrade over TW.EXE and TARNWICK.INS on 32 KB clusters: TARNWICK.INS
+// is written over in place and needs no cluster of its own. The release's
+// 20 clusters, the export's and the archive's, less TW.EXE's that the
+// clean-up gives back: with exactly these 21 free the upgrade completes and
+// leaves none; with 20 it is refused before anything old is deleted.
+TEST_F(FreedosScenario, AnUpgradeOverTarnwickInsFitsInClustersExactly) {
+    NEED_DOSBOX();
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+    Seed("TW/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    ASSERT_LE(fs::file_size(seed / "TW" / "TW.EXE"), 32768u);
+    for (long clusters : {21, 20}) {
+        SCOPED_TRACE(clusters);
+        fs::remove_all(hc);
+        Drive d;
+        d.shape.megabytes = 160;
+        d.shape.sectorsPerCluster = 64;
+        d.leaveFree = clusters * 32768;
+        Outcome out = Run("xAGREE{Enter}{Esc}{F10}", "", d);
+        ExpectSameOutcome(out);
+        if (clusters == 21) {
+            EXPECT_EQ(out.dos.exitCode, 0);
+            EXPECT_EQ(out.volume.freeClusters, 0u);
+            ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+            EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
+        } else {
+            EXPECT_EQ(out.dos.exitCode, 200);
+            EXPECT_EQ(Text(out.dos.cells, 0, 0, 55),
+                      "Insufficient disk space, an additional 32k is required.");
+            EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+            EXPECT_NE(Entry(out.volume, "TW/TW.EXE"), nullptr);
+        }
+    }
+}
+
 // A fresh installation into a new directory on a disk whose free clusters
 // hold exactly the 19 files, TARNWICK.INS in both directories and the new
 // directory: it completes and leaves no cluster free.
 TEST_F(FreedosScenario, AFreshInstallationThatFitsInClustersExactlyCompletes) {
-    NEED_CLUSTERS();
     Release();
     Drive d;
     d.shape.megabytes = 160;

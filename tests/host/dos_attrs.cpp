@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "host/dos_helpers.h"
-#include "platform/host/machine/drives.h"
+#include "platform/host/machine/attrs.h"
 #include "platform/host/machine/machine.h"
 #include "support/fixture.h"
 
@@ -128,7 +128,7 @@ namespace {
 // Where the filesystem refuses user xattrs, the machine keeps the bits for
 // the run in a table of its own, by file identity.
 TEST_F(DosAttrs, WithoutXattrsTheBitsLiveInATableForTheRun) {
-    host::fs::KeepAttrsInTable(true);
+    host::dosfs::KeepAttrsInTable(true);
     WriteHostFile("F.TXT", "x");
     ASSERT_EQ(Int21SetAttr("F.TXT", DosAttrHidden | DosAttrSystem), 0);
     EXPECT_EQ(XattrText("F.TXT"), "<none>");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -85,6 +86,41 @@ TEST_F(DosListings, AListingIsKeptUntilTheDirectoryChanges) {
     EXPECT_EQ(Int21GetAttr("THIRD.DAT"), DosAttrArchive);
     EXPECT_LT(Int21GetAttr("RENAMED.DAT"), 0);
     EXPECT_GE(host::ListingReads() - start, 2u);
+}
+
+// A listing read in the same clock tick as the directory's last change may
+// miss a change made later in that tick, which leaves the modification time
+// as it was: it is read again. Host changes here are stamped with the tick
+// of the first read, as a second change within that tick would be.
+TEST_F(DosListings, AListingReadInTheTickOfTheLastChangeIsReadAgain) {
+    WriteHostFile("DL/first.dat", "1");
+    const std::string dl = HostFile("DL");
+    ASSERT_EQ(Int21ChangeDir("C:\\DL"), 0);
+    auto stampDl = [&](const timespec& t) {
+        timespec times[2] = {t, t};
+        ASSERT_EQ(utimensat(AT_FDCWD, dl.c_str(), times, 0), 0);
+    };
+    // The first read within one tick of the coarse clock, whose time the
+    // directory carries.
+    timespec tick{}, after{};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        stampDl(tick);
+        EXPECT_EQ(Int21GetAttr("FIRST.DAT"), DosAttrArchive);
+        clock_gettime(CLOCK_REALTIME_COARSE, &after);
+        if (after.tv_sec == tick.tv_sec && after.tv_nsec == tick.tv_nsec) break;
+    }
+    ASSERT_TRUE(after.tv_sec == tick.tv_sec && after.tv_nsec == tick.tv_nsec)
+        << "no read within one tick of the coarse clock in 100 tries";
+    WriteHostFile("DL/second.dat", "2");
+    stampDl(tick);
+    EXPECT_EQ(Int21GetAttr("SECOND.DAT"), DosAttrArchive) << "the listing was taken as current";
+    // Once read outside the tick of its last change, it is kept.
+    stampDl({tick.tv_sec - 60, 0});
+    uint64_t start = host::ListingReads();
+    EXPECT_EQ(Int21GetAttr("SECOND.DAT"), DosAttrArchive);
+    EXPECT_EQ(Int21GetAttr("FIRST.DAT"), DosAttrArchive);
+    EXPECT_EQ(host::ListingReads() - start, 1u);
 }
 
 } // namespace

@@ -142,6 +142,12 @@ TEST_F(DosChildTest, WithoutTheEngineADosProgramIsABadCommand) {
     }
 }
 
+// The bytes of a program with zeros behind them up to size.
+std::string Padded(std::string bytes, size_t size) {
+    bytes.resize(size, '\0');
+    return bytes;
+}
+
 TEST_F(DosChildTest, OnlyAnMzExecutableOrAFileNamedComIsADosProgram) {
     struct Case {
         const char* file;
@@ -154,6 +160,10 @@ TEST_F(DosChildTest, OnlyAnMzExecutableOrAFileNamedComIsADosProgram) {
         {"TW.EXE", Program("CALLREC.COM"), "Bad command or file name", false}, // no MZ
         {"TW.EXE", "old program", "Bad command or file name", false},
         {"TW.COM", "", "Bad command or file name", false}, // empty
+        // A .COM image fills at most a segment less the PSP and a stack
+        // word: 65,280 bytes.
+        {"TW.COM", Padded(Program("SAY.COM"), 65280), "said by a DOS child", false},
+        {"TW.COM", Padded(Program("SAY.COM"), 65281), "Bad command or file name", false},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -162,6 +172,45 @@ TEST_F(DosChildTest, OnlyAnMzExecutableOrAFileNamedComIsADosProgram) {
         EXPECT_EQ(Shell("TW X.AUT"), 0);
         EXPECT_EQ(Row(0), c.row0) << c.file << " " << c.bytes.substr(0, 8);
         EXPECT_EQ(HostFileExists("X.AUT"), c.exported) << c.file << " " << c.bytes.substr(0, 8);
+    }
+}
+
+// The two FCBs in the child's PSP are filled from the tail's text, as the
+// command interpreter fills them: the first two names, in upper case, each
+// with its drive (3 for C:, 0 for the current one).
+TEST_F(DosChildTest, TheFcbsOfThePspHoldTheFirstTwoNamesOfTheTail) {
+    Put("FCB.COM", "FCB.COM");
+    struct Case {
+        const char* line;
+        const char* fcbs;
+    } cases[] = {
+        {"FCB D:ONE.TXT two.dat", "4ONE     TXT\r\n0TWO     DAT\r\n"},
+        {"FCB  c:x", "3X          \r\n0           \r\n"},
+        {"FCB", "0           \r\n0           \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Shell(std::string(c.line) + " >D:\\FCB.TXT"), 0);
+        std::ifstream in(d + "/FCB.TXT", std::ios::binary);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            c.fcbs);
+    }
+}
+
+// The PSP holds a tail of 126 bytes behind its count and before the CR: one
+// of 126 reaches the child whole, one of 127 is refused rather than cut.
+TEST_F(DosChildTest, ATailOf126BytesReachesTheChildAndOneOf127IsRefused) {
+    Put("TAIL.COM", "TAIL.COM");
+    std::string tail(126, 'x');
+    for (size_t i = 0; i < tail.size(); i += 10) tail[i] = static_cast<char>('0' + i / 10 % 10);
+    EXPECT_EQ(Exec("C:\\TAIL.COM", tail), 0);
+    EXPECT_EQ(Row(0) + Row(1), tail);
+    try {
+        Exec("C:\\TAIL.COM", tail + "y");
+        ADD_FAILURE() << "a tail of 127 bytes was taken";
+    } catch (const host::MachineError& e) {
+        EXPECT_NE(std::string(e.what()).find("tail of 127 bytes"), std::string::npos) << e.what();
     }
 }
 

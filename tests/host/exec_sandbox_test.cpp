@@ -89,7 +89,7 @@ class SandboxTest : public ExecTest, public ::testing::WithParamInterface<Sandbo
     std::string ShellError(const std::string& line) {
         try {
             Shell(line);
-        } catch (const host::DosChildError& e) {
+        } catch (const host::MachineError& e) {
             return e.what();
         }
         return "";
@@ -236,7 +236,7 @@ void TailAsItIs(SandboxTest& t) {
     std::string error;
     try {
         t.RunTail("C:\\TAIL.COM", std::string(127, 'x'));
-    } catch (const host::DosChildError& e) {
+    } catch (const host::MachineError& e) {
         error = e.what();
     }
     EXPECT_NE(error.find("command tail of 127 bytes is longer than the 126"), std::string::npos)

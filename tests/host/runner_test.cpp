@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +53,15 @@ TEST_F(RunnerTest, MachineErrorsEndWithTwoBeforeTheProgramRuns) {
         const char* message;
     } cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
-        {{"--keys", "x", "TW"}, "unexpected argument"},
+        {{"--keys", "x", "TW"}, "tw-150: TW: No such file or directory"},
+        {{"--keys", "x", "A.EXE", "B.EXE"}, "unexpected argument \"B.EXE\""},
+        {{"--keys", "x", "."}, "tw-150: .: no file"},
+        {{"--keys", "x", "--start", "C:\\", "TW-150.EXE"}, "give it or --start and --program"},
+        {{"--agree", "--install-dir", "/opt/tw"},
+         "--install-dir takes a DOS path, and /opt/tw is a host one: map a drive over its parent "
+         "directory and name the directory on that drive, as in --drive D=/opt --install-dir "
+         "'D:\\TW'"},
+        {{"--agree", "--install-dir", "~/tw"}, "is a host one"},
         {{"--keys", "x", "--screen"}, "--screen needs a value"},
         {{"--keys", "x", "--drive", "C"}, "--drive wants LETTER=VALUE"},
         {{"--keys", "x", "--drive", "1=/tmp"}, "--drive wants LETTER=VALUE"},
@@ -191,10 +200,9 @@ TEST_F(RunnerTest, TheTailBehindTheDashesIsTheProgramsCommandTail) {
         EXPECT_EQ(r.exitCode, 200) << c.tail.size();
         EXPECT_EQ(r.console, std::string(c.line) + "\n") << c.tail.size();
         EXPECT_EQ(r.out, "") << "headless runs are quiet";
-        EXPECT_EQ(r.err.rfind("tw-150: the installer stopped: " + std::string(c.line) +
-                                  " (exit code 200)\n",
-                              0),
-                  0u)
+        EXPECT_EQ(SummaryLine(r), "tw-150: the installer stopped: " + std::string(c.line) +
+                                      " (exit code 200); installation directory none; files "
+                                      "written: none")
             << r.err;
         // Only a release file that cannot be opened gets a word from the
         // runner, and that names the host file it tried.
@@ -214,6 +222,120 @@ TEST_F(RunnerTest, HelpAndVersionGoToStandardOutputAndEndWithZero) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "tw-150 " TW_VERSION "\n");
     EXPECT_EQ(version.err, "");
+}
+
+// The options as --help lists them, each with its argument ("--drive
+// LETTER=DIR", "-h, --help"): the lines that begin with an option.
+std::vector<std::string> HelpOptions(const std::string& help) {
+    std::vector<std::string> options;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        size_t end = line.find("  ", 2);
+        options.push_back(line.substr(2, end == std::string::npos ? end : end - 2));
+    }
+    return options;
+}
+
+// A troff line of the manual page as text: ".BI \-\-drive " LETTER" = DIR"
+// is "--drive LETTER=DIR" (.B joins its words with blanks, .BI and .BR
+// alternate fonts without any).
+std::string TroffText(const std::string& line) {
+    std::istringstream in(line);
+    std::string macro, text, word;
+    in >> macro;
+    std::vector<std::string> words;
+    while (in >> std::ws && !in.eof()) {
+        if (in.peek() == '"') {
+            in.get();
+            std::getline(in, word, '"');
+        } else {
+            in >> word;
+        }
+        words.push_back(word);
+    }
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i > 0 && macro == ".B" ? " " : "") + words[i];
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f') {
+            i += 2; // a font change
+            continue;
+        }
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == 'e')) {
+            plain += text[++i] == '-' ? '-' : '\\';
+            continue;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
+// The options of the manual page's OPTIONS section: the line behind each .TP.
+std::vector<std::string> ManOptions(const std::string& page) {
+    std::vector<std::string> options;
+    std::istringstream in(page);
+    bool inOptions = false, tagNext = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0) inOptions = line == ".SH OPTIONS";
+        if (!inOptions) continue;
+        if (tagNext) options.push_back(TroffText(line));
+        tagNext = line == ".TP";
+    }
+    return options;
+}
+
+// A release image named as a plain argument, before or after the options,
+// is the running program, and its directory the start directory: drive C:
+// without --drive, the drive that --drive maps over it with one.
+TEST_F(RunnerTest, AReleaseImageNamedAsAnArgumentRunsFromItsDirectory) {
+    MakeRelease("tw-150.exe");
+    fs::create_directories(fs::path(dir) / "REL");
+    fs::rename(dir + "/tw-150.exe", dir + "/REL/tw-150.exe");
+    struct Case {
+        Args args;
+        std::string installed; // the host directory the release went into
+    } cases[] = {
+        {{"REL/tw-150.exe", "--agree", "--no-test", "--install-dir", "C:\\TW"}, "REL/TW"},
+        {{"--agree", "--no-test", "--install-dir", "C:\\TW2", dir + "/REL/tw-150.exe"}, "REL/TW2"},
+        {{"--drive", "C=" + dir, "--agree", "--no-test", "--install-dir", "C:\\TW3",
+          "REL/tw-150.exe"},
+         "TW3"},
+        {{"--drive", "E=" + dir + "/REL", "--drive", "C=" + dir, "--agree", "--no-test",
+          "--install-dir", "TW4", "REL/tw-150.exe"},
+         "REL/TW4"},
+    };
+    for (const Case& c : cases) {
+        TwRun r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.installed << ": " << r.err;
+        EXPECT_TRUE(fs::exists(dir + "/" + c.installed + "/TW.EXE")) << c.installed;
+    }
+    // The start directory remembers the run.
+    EXPECT_TRUE(fs::exists(dir + "/REL/TARNWICK.INS"));
+    // A name DOS cannot give the program, and a directory on no drive.
+    fs::copy_file(dir + "/REL/tw-150.exe", dir + "/REL/release-image.exe");
+    TwRun longName = Run({"--keys", "x", "REL/release-image.exe"});
+    EXPECT_EQ(longName.exitCode, 2);
+    EXPECT_NE(longName.err.find("DOS cannot name release-image.exe"), std::string::npos)
+        << longName.err;
+    fs::create_directories(fs::path(dir) / "D");
+    TwRun off = Run({"--keys", "x", "--drive", "C=" + dir + "/D", "REL/tw-150.exe"});
+    EXPECT_EQ(off.exitCode, 2);
+    EXPECT_NE(off.err.find("REL/tw-150.exe lies on no mapped drive"), std::string::npos) << off.err;
+}
+
+// The options are declared once, in the runner's table; --help is made from
+// it, and the manual page must list the same options with the same
+// arguments in the same order.
+TEST_F(RunnerTest, TheManualPageListsTheOptionsOfHelp) {
+    TwRun help = Run({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    std::vector<std::string> listed = HelpOptions(help.out);
+    ASSERT_GT(listed.size(), 20u) << help.out;
+    EXPECT_EQ(ManOptions(twtest::ReadFile(TW_SOURCE_DIR "/man/tw-150.1")), listed);
+    for (const std::string& option : listed) EXPECT_EQ(option.find("  "), std::string::npos);
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 // After the DOS message, which stays as it is, the runner names the host

@@ -14,7 +14,8 @@ namespace {
 class TerminalFastTypingTest : public twtest::TempDirTest {
   protected:
     void SetUp() override {
-        if (!twtest::TmuxServer::Available()) GTEST_SKIP() << "no tmux";
+        if (!twtest::TmuxServer::Available())
+            GTEST_SKIP() << "not installed: tmux (scripts/deps.sh installs it)";
         TempDirTest::SetUp();
     }
     void TearDown() override {

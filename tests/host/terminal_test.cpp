@@ -147,7 +147,8 @@ TEST(TerminalKeys, KeysLeftInTheRingShowAsTheTextTheyType) {
 class TerminalSmokeTest : public twtest::TempDirTest {
   protected:
     void SetUp() override {
-        if (!twtest::TmuxServer::Available()) GTEST_SKIP() << "no tmux";
+        if (!twtest::TmuxServer::Available())
+            GTEST_SKIP() << "not installed: tmux (scripts/deps.sh installs it)";
         TempDirTest::SetUp();
     }
     void TearDown() override {
@@ -233,6 +234,19 @@ TEST_F(TerminalSmokeTest, ATerminalTooSmallLetsGoOnEscOrCtrlC) {
         EXPECT_EQ(Pane().find("Press any key"), std::string::npos) << "no final screen";
         tmux.Kill();
     }
+}
+
+// The word on leaving stays in the terminal: it is written once the
+// terminal's own screen is back, not into the screen that goes.
+TEST_F(TerminalSmokeTest, ATerminalTooSmallSaysWhyTheRunEndedInTheTerminal) {
+    ASSERT_EQ(twrel::BuildRelease(dir + "/files", dir + "/c/TW-150.EXE"), "");
+    std::string command = "env LANG=C.UTF-8 " TW_BUILD_DIR "/tw-150 --drive C=" + dir +
+                          "/c; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    ASSERT_EQ(tmux.Start(command, 80, 24), 0);
+    ASSERT_TRUE(tmux.WaitFor("or press Esc or Ctrl+C to leave.")) << Pane();
+    tmux("send-keys -t tw Escape");
+    EXPECT_EQ(twtest::FirstLineWhenWritten(dir + "/exit.txt"), "exit=2");
+    EXPECT_TRUE(tmux.WaitFor("tw-150: left at a terminal smaller than 80 x 25")) << Pane();
 }
 
 // A terminal that cannot move its cursor would show nothing while the

@@ -76,7 +76,7 @@ class DosChildSweep : public MachineTest, public ::testing::WithParamInterface<S
             InstallerMain();
         } catch (const host::MachineExit& e) {
             code = e.code;
-        } catch (const host::DosChildError& e) {
+        } catch (const host::MachineError& e) {
             error = e.what();
         } catch (const host::KeysExhausted&) {
             code = -2;

@@ -57,6 +57,12 @@ int Shell(const std::string& command, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int MakeDemoRelease(const std::string& dir, std::string* output) {
+    return Shell("TW_BUILD=" + Quote(TW_BUILD_DIR) + " " +
+                     Quote(TW_SOURCE_DIR "/demo/make-release.sh") + " " + Quote(dir),
+                 output);
+}
+
 std::string Noise(size_t n, uint32_t seed) {
     std::string data(n, 0);
     for (char& c : data) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);

@@ -28,6 +28,11 @@ std::string Quote(const std::string& s);
 // output into *output; the exit code, -1 when it did not end by itself.
 int Shell(const std::string& command, std::string* output = nullptr);
 
+// Lays out the demo release in dir with demo/make-release.sh, from this
+// build's demo programs (the script alone would look in the build directory
+// B of the source tree). The exit code of the script.
+int MakeDemoRelease(const std::string& dir, std::string* output = nullptr);
+
 // n pseudo-random bytes from the seed, which zip cannot shrink.
 std::string Noise(size_t n, uint32_t seed);
 

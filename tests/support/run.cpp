@@ -166,3 +166,24 @@ TwRun RunTw150(const std::vector<std::string>& args, const TwRunOptions& options
     std::filesystem::remove_all(tmpl, ec);
     return run;
 }
+
+namespace {
+
+// Where the last line of a text begins (its end cut off first).
+size_t LastLineStart(const std::string& text) {
+    size_t end = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+    size_t nl = end ? text.rfind('\n', end - 1) : std::string::npos;
+    return nl == std::string::npos ? 0 : nl + 1;
+}
+
+} // namespace
+
+std::string SummaryLine(const TwRun& run) {
+    std::string line = run.err.substr(LastLineStart(run.err));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+std::string BeforeSummary(const TwRun& run) {
+    return run.err.substr(0, LastLineStart(run.err));
+}

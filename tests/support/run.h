@@ -41,6 +41,11 @@ struct TwRunOptions {
 // of its own, then args (which should not hold those three). Standard input is /dev/null.
 TwRun RunTw150(const std::vector<std::string>& args, const TwRunOptions& options = {});
 
+// A headless run ends its standard error with one summary line: that line
+// (without its line end), and what stands before it.
+std::string SummaryLine(const TwRun& run);
+std::string BeforeSummary(const TwRun& run);
+
 // Parses the text of a --screen dump. False with a reason in *error when it
 // is not 25 lines of 80 characters, a cursor line and a keys line.
 bool ParseScreenDump(const std::string& text, TwScreen* screen, std::string* error);

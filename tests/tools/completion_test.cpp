@@ -83,6 +83,9 @@ TEST_F(Completion, OffersOptionsFilesAndValuesWhereTheyGo) {
         {"tw-150", "tw-150 --drive C=", {"tw-150", "--drive", "C", "="}, Set{"=drive/"}},
         {"tw-150", "tw-150 --drive ", {"tw-150", "--drive", ""}, Set{"C=", "D=", "E="}},
         {"tw-150", "tw-150 --keys x", {"tw-150", "--keys", "x"}, Set{}},
+        // The release image as a plain argument, --demo's directory.
+        {"tw-150", "tw-150 --mono k", {"tw-150", "--mono", "k"}, Set{"keys.txt"}},
+        {"tw-150", "tw-150 --demo d", {"tw-150", "--demo", "d"}, Set{"drive/"}},
         {"mkrelease", "mkrelease --l", {"mkrelease", "--l"}, Set{"--list"}},
         {"mkrelease", "mkrelease --program k", {"mkrelease", "--program", "k"}, Set{"keys.txt"}},
         {"mkrelease", "mkrelease d", {"mkrelease", "d"}, Set{"drive"}},

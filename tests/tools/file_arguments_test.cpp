@@ -22,14 +22,28 @@ class FileArguments : public twtest::TempDirTest {
   protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        // Another user (below) must reach the files to meet their permissions.
+        // Another user (below) must reach the files to meet their permissions,
+        // and the programs: the build directory may lie where only its owner
+        // may look, so they run from copies laid out as installed (mkrelease
+        // then takes the DOS program beside it).
         chmod(dir.c_str(), 0755);
-        ASSERT_EQ(
-            twtest::Shell(Quote(TW_SOURCE_DIR "/demo/make-release.sh") + " " + Quote(dir + "/rel")),
-            0);
-        ASSERT_EQ(twtest::Shell(Quote(TW_BUILD_DIR "/mkrelease") + " " + Quote(dir + "/rel") + " " +
-                                Quote(dir + "/TW-150.EXE")),
-                  0);
+        for (const char* program : {"signzip", "mkrelease"}) {
+            fs::create_directories(dir + "/prefix/bin");
+            fs::copy_file(std::string(TW_BUILD_DIR "/") + program, Program(program));
+        }
+        if (fs::exists(TW_BUILD_DIR "/TW-150-DOS.EXE")) {
+            fs::create_directories(dir + "/prefix/share/tw150");
+            fs::copy_file(TW_BUILD_DIR "/TW-150-DOS.EXE",
+                          dir + "/prefix/share/tw150/TW-150-DOS.EXE");
+        }
+        twtest::Shell("chmod -R a+rX " + Quote(dir + "/prefix"));
+        std::string out;
+        ASSERT_EQ(twtest::MakeDemoRelease(dir + "/rel", &out), 0) << out;
+        ASSERT_EQ(twtest::Shell(Quote(Program("mkrelease")) + " " + Quote(dir + "/rel") + " " +
+                                    Quote(dir + "/TW-150.EXE"),
+                                &out),
+                  0)
+            << out;
         fs::create_directory(dir + "/adir");
         ASSERT_EQ(mkfifo((dir + "/afifo").c_str(), 0644), 0);
         twtest::WriteFile(dir + "/locked", "not to be read");
@@ -38,6 +52,8 @@ class FileArguments : public twtest::TempDirTest {
         chmod((dir + "/lockeddir").c_str(), 0555);
         twtest::WriteFile(dir + "/plain", "a file");
     }
+
+    std::string Program(const std::string& name) const { return dir + "/prefix/bin/" + name; }
 
     // Root reads and writes whatever the permissions say: the unreadable
     // cases then run as the user nobody.
@@ -101,8 +117,7 @@ TEST_F(FileArguments, EachKindOfBadFileGivesItsReasonAndExitOne) {
             std::string prefix = kind == Bad::Unreadable ? user : "";
             std::string out, err;
             int code = twtest::Shell("cd " + Quote(dir) + " && (" + prefix + "timeout 20 " +
-                                         Quote(std::string(TW_BUILD_DIR "/") + slot.program) + " " +
-                                         args + " 2>err.txt)",
+                                         Quote(Program(slot.program)) + " " + args + " 2>err.txt)",
                                      &out);
             err = twtest::ReadFile(dir + "/err.txt");
             chmod((dir + "/lockeddir").c_str(), 0555);
@@ -125,13 +140,13 @@ TEST_F(FileArguments, EachKindOfBadFileGivesItsReasonAndExitOne) {
 // cannot be written leaves the archive as it was.
 TEST_F(FileArguments, SigningAnArchiveItMayNotWriteLeavesItAsItWas) {
     std::string user = AsUser();
-    if (user == "-") GTEST_SKIP() << "running as root without setpriv";
+    if (user == "-")
+        GTEST_SKIP() << "not installed: setpriv (util-linux), which the test needs as root";
     ASSERT_EQ(
         twtest::Shell("cd " + Quote(dir) + " && zip -q -X A.ZIP TW-150.EXE && chmod 444 A.ZIP"), 0);
     std::string before = twtest::ReadFile(dir + "/A.ZIP"), out;
-    EXPECT_EQ(twtest::Shell("cd " + Quote(dir) + " && " + user + Quote(TW_BUILD_DIR "/signzip") +
-                                " A.ZIP",
-                            &out),
+    EXPECT_EQ(twtest::Shell(
+                  "cd " + Quote(dir) + " && " + user + Quote(Program("signzip")) + " A.ZIP", &out),
               1);
     EXPECT_NE(out.find("signzip: cannot write A.ZIP: Permission denied"), std::string::npos) << out;
     EXPECT_EQ(twtest::ReadFile(dir + "/A.ZIP"), before);
@@ -145,15 +160,15 @@ TEST_F(FileArguments, MkreleaseRefusesAReleaseFileThatIsNoFile) {
     fs::remove(dir + "/rel/TWNET.290");
     ASSERT_EQ(mkfifo((dir + "/rel/twnet.290").c_str(), 0644), 0);
     std::string out;
-    EXPECT_EQ(twtest::Shell("cd " + Quote(dir) + " && timeout 20 " +
-                                Quote(TW_BUILD_DIR "/mkrelease") + " rel OUT.EXE",
+    EXPECT_EQ(twtest::Shell("cd " + Quote(dir) + " && timeout 20 " + Quote(Program("mkrelease")) +
+                                " rel OUT.EXE",
                             &out),
               1);
     EXPECT_EQ(out, "mkrelease: cannot read rel/TW01.150: Is a directory\n");
     fs::remove(dir + "/rel/TW01.150");
     twtest::WriteFile(dir + "/rel/TW01.150", "back");
-    EXPECT_EQ(twtest::Shell("cd " + Quote(dir) + " && timeout 20 " +
-                                Quote(TW_BUILD_DIR "/mkrelease") + " rel OUT.EXE",
+    EXPECT_EQ(twtest::Shell("cd " + Quote(dir) + " && timeout 20 " + Quote(Program("mkrelease")) +
+                                " rel OUT.EXE",
                             &out),
               1);
     EXPECT_EQ(out, "mkrelease: cannot read rel/twnet.290: Not a regular file (a FIFO)\n");
@@ -164,9 +179,8 @@ TEST_F(FileArguments, MkreleaseNamesEveryMissingReleaseFile) {
     for (const char* name : {"TW.EXE", "KITTWO.LST", "TWHELP.IDX"})
         fs::remove(dir + "/rel/" + name);
     std::string out;
-    EXPECT_EQ(twtest::Shell("cd " + Quote(dir) + " && " + Quote(TW_BUILD_DIR "/mkrelease") +
-                                " rel OUT.EXE",
-                            &out),
+    EXPECT_EQ(twtest::Shell(
+                  "cd " + Quote(dir) + " && " + Quote(Program("mkrelease")) + " rel OUT.EXE", &out),
               1);
     EXPECT_EQ(out, "mkrelease: the release directory rel has no release files TW.EXE, KITTWO.LST, "
                    "TWHELP.IDX (DIR must hold all 19)\n");

@@ -50,8 +50,11 @@ class Installed : public twtest::TempDirTest {
     // error apart.
     int Run(const std::string& command, std::string* out, std::string* err = nullptr) const {
         std::string errFile = dir + "/stderr.txt";
+        // TW_BUILD: the examples' demo/make-release.sh takes this build's
+        // demo programs.
         int code = Shell("cd " + Quote(dir) + " && (PATH=" + Quote(prefix + "/bin") +
-                             ":\"$PATH\" MANPAGER=cat PAGER=cat MANWIDTH=80 " + command + " 2>" +
+                             ":\"$PATH\" TW_BUILD=" + Quote(TW_BUILD_DIR) +
+                             " MANPAGER=cat PAGER=cat MANWIDTH=80 " + command + " 2>" +
                              Quote(errFile) + ")",
                          out);
         if (err) *err = twtest::ReadFile(errFile);
@@ -90,7 +93,7 @@ TEST_F(Installed, ProgramsRunFromThePrefix) {
     // The installed DOS program is one that mkrelease takes.
     std::string dos = prefix + "/share/tw150/TW-150-DOS.EXE";
     EXPECT_EQ(twtest::ReadFile(dos), twtest::ReadFile(TW_BUILD_DIR "/TW-150-DOS.EXE"));
-    ASSERT_EQ(Shell(Quote(TW_SOURCE_DIR "/demo/make-release.sh") + " " + Quote(dir + "/rel")), 0);
+    ASSERT_EQ(twtest::MakeDemoRelease(dir + "/rel", &out), 0) << out;
     EXPECT_EQ(Run("mkrelease --program " + Quote(dos) + " rel TW-150.EXE", &out, &err), 0) << err;
     EXPECT_EQ(Run("mkrelease --list TW-150.EXE", &out, &err), 0) << out << err;
     // Without --program the installed mkrelease puts the DOS program
@@ -185,6 +188,8 @@ TEST_F(Installed, CpackMakesADebianPackageOfTheSame) {
 #ifdef TW_DOS_PROGRAM
     wanted.push_back("./usr/share/tw150/TW-150-DOS.EXE");
 #endif
+    wanted.push_back("./usr/share/tw150/demo/TW-150.EXE");
+    wanted.push_back("./usr/share/tw150/demo/TW-150.ZIP");
     for (const std::string& f : wanted) EXPECT_NE(files.find(f + "\n"), std::string::npos) << f;
     ASSERT_EQ(Shell("dpkg-deb -f " + deb + " Depends", &depends), 0) << depends;
     for (const char* library : {"libncursesw6", "libzip4", "libstdc++6", "libc6"})
@@ -203,6 +208,41 @@ TEST_F(Installed, CpackMakesADebianPackageOfTheSame) {
     report = std::regex_replace(report, std::regex(".*root privileges.*\n"), "");
     EXPECT_EQ(code, 0) << "lintian:\n" << report;
     EXPECT_EQ(report, "") << "lintian:\n" << report;
+}
+
+// The installed tw-150 --demo copies the demo release installed beside it
+// into the user's directory and runs it there: a whole installation, the
+// next run an upgrade, and not a byte written in the prefix.
+TEST_F(Installed, DemoRunsACopyOfTheInstalledDemoRelease) {
+    std::string shipped = prefix + "/share/tw150/demo";
+    ASSERT_EQ(Shell("chmod -R a-w " + Quote(prefix)), 0);
+    std::string before, after, out, err;
+    ASSERT_EQ(Shell("cd " + Quote(prefix) + " && find . -printf '%p %s %T@ %m\\n' | sort", &before),
+              0);
+    std::string agree = " --agree --install-dir 'C:\\TW' --no-dosbox";
+    EXPECT_EQ(Run("tw-150 --demo mine" + agree, &out, &err), 0) << err;
+    EXPECT_NE(err.find("tw-150: installed afresh (exit code 0); installation directory C:\\TW"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(twtest::ReadFile(dir + "/mine/DL/TW-150.EXE"),
+              twtest::ReadFile(shipped + "/TW-150.EXE"));
+    EXPECT_EQ(Run("signzip --check mine/DL/TW-150.ZIP", &out, &err), 0) << out << err;
+    EXPECT_EQ(twtest::ReadFile(dir + "/mine/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
+    EXPECT_NE(twtest::ReadFile(dir + "/mine/TW/TW.EXE"), "");
+    // The installer deleted its own TW-150.EXE in C:\TW; the next run has
+    // it afresh in C:\DL and upgrades.
+    EXPECT_EQ(Run("tw-150 --demo=mine" + agree, &out, &err), 0) << err;
+    EXPECT_NE(err.find("tw-150: upgraded (exit code 0)"), std::string::npos) << err;
+    // Without a directory: tw-demo in the home directory.
+    EXPECT_EQ(Run("HOME=" + Quote(dir + "/home") + " tw-150 --demo" + agree, &out, &err), 0) << err;
+    EXPECT_NE(twtest::ReadFile(dir + "/home/tw-demo/TW/TW.EXE"), "");
+    // Where the demo is installed, nothing is laid out.
+    EXPECT_EQ(Run("tw-150 --demo " + Quote(shipped + "/x") + agree, &out, &err), 2) << err;
+    EXPECT_NE(err.find("lies where the demo is installed"), std::string::npos) << err;
+    ASSERT_EQ(Shell("cd " + Quote(prefix) + " && find . -printf '%p %s %T@ %m\\n' | sort", &after),
+              0);
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(Shell("chmod -R u+w " + Quote(prefix)), 0);
 }
 
 TEST_F(Installed, ProgramsAreStrippedAndTheDocumentsComplete) {

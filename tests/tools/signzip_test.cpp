@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -122,6 +123,52 @@ TEST_F(SignzipTool, CheckFailsOnArchivesThatWereNeverSigned) {
     Write("SHORT.ZIP", "PK");
     EXPECT_EQ(Signzip("--check SHORT.ZIP"), 1);
     EXPECT_EQ(Signzip("--check MISSING.ZIP"), 1) << "an archive that cannot be read fails";
+}
+
+std::string Hex5(size_t n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%05zX", n);
+    return text;
+}
+
+// --check says why an archive fails: no signature, one for another length,
+// or content that changed after signing.
+TEST_F(SignzipTool, CheckSaysWhyTheTestFails) {
+    MakeArchive("T.ZIP");
+    const std::string unsigned_ = Read("T.ZIP");
+    ASSERT_EQ(Signzip("T.ZIP"), 0);
+    const std::string signed_ = Read("T.ZIP");
+    size_t sig = signed_.size() - 70;
+    auto changed = [&](size_t at, const std::string& bytes) {
+        std::string s = signed_;
+        s.replace(at, bytes.size(), bytes);
+        return s;
+    };
+    struct Case {
+        std::string archive;
+        std::string says;
+    } cases[] = {
+        {unsigned_, "its ZIP comment is 0 bytes long, not the 70 of a signature: it was never "
+                    "signed (signzip ARCHIVE signs it)"},
+        {"PK", "it is 2 bytes long, shorter than the 70-byte comment of a signature"},
+        {signed_ + "more", "no ZIP end record ends it"},
+        {changed(sig, std::string(70, 'x')),
+         "its ZIP comment holds no signature (it does not begin with"},
+        {changed(sig + 5, Hex5(sig - 1 + LengthAdjustment)),
+         "the signature is for " + std::to_string(sig - 1) + " bytes before it, and " +
+             std::to_string(sig) + " stand there"},
+        {changed(100, std::string(1, static_cast<char>(signed_[100] ^ 1))),
+         "the signature does not match the archive's content: it changed after it was signed"},
+    };
+    for (const Case& c : cases) {
+        Write("T.ZIP", c.archive);
+        std::string out;
+        int code =
+            twtest::Shell("cd '" + dir + "' && '" TW_BUILD_DIR "/signzip' --check T.ZIP", &out);
+        EXPECT_EQ(code, 1) << c.says;
+        EXPECT_EQ(out.rfind("T.ZIP: integrity test FAILED: ", 0), 0u) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
 }
 
 TEST_F(SignzipTool, SigningAgainReplacesTheSignature) {

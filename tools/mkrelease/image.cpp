@@ -247,6 +247,7 @@ Bytes Assemble(const Bytes& prefix, const Header& h, const Files& files) {
     Bytes plain = EncodeHeader(h);
     Bytes record = EncodeRecord(plain, files, image);
     std::copy(record.begin(), record.end(), image.begin() + RecordOffset);
+    image[FillMarkOffset] = FillMark;
     for (int32_t r = 0; r < HeaderLength; ++r)
         image.push_back(plain[r] ^ image[HeaderOffset + r - HeaderKeyDistance]);
     for (int k = 0; k < ReleaseEntryCount; ++k) {
@@ -280,17 +281,23 @@ Bytes EntryBytes(const Bytes& image, const Header& h, int i) {
 
 namespace {
 
-// How much of the fill is in use: up to its last byte that is not zero.
+// How much of the fill is in use: up to its last byte that is not zero,
+// the mark in its last byte left out.
 size_t FillUsed(const Bytes& image) {
-    size_t used = HeaderOffset - RecordOffset;
+    size_t used = FillMarkOffset - RecordOffset;
     while (used > 0 && image[RecordOffset + used - 1] == 0) --used;
     return used;
+}
+
+// The fill holds anything but zeros.
+bool FillInUse(const Bytes& image) {
+    return FillUsed(image) != 0 || image[FillMarkOffset] != 0;
 }
 
 } // namespace
 
 int RecordLengthOf(const Bytes& image) {
-    if (FillUsed(image) == 0) return 0;
+    if (!FillInUse(image)) return 0;
     return GetLong(image, RecordOffset + RecordLengthField) == 0 ? RecordFirstLength : RecordLength;
 }
 
@@ -310,7 +317,11 @@ std::string Hex(uint32_t v) {
 // (its header valid) with zeros behind it.
 std::string CheckFill(const Bytes& image, const Bytes& plain, const Header& h) {
     size_t used = FillUsed(image);
-    if (used == 0) return "";
+    uint8_t mark = image[FillMarkOffset];
+    if (mark != 0 && mark != FillMark)
+        return "the fill's last byte at offset " + std::to_string(FillMarkOffset) + " is " +
+               std::to_string(mark) + ", neither the mark " + std::to_string(FillMark) +
+               " behind a verification record nor 0";
     const uint8_t* r = &image[RecordOffset];
     Bytes record(r, r + RecordLength);
     const std::string at = " at offset " + std::to_string(RecordOffset);
@@ -360,9 +371,31 @@ std::string CheckFill(const Bytes& image, const Bytes& plain, const Header& h) {
 
 } // namespace
 
+namespace {
+
+// An image without a record: the total size is the file's, each entry lies
+// inside the file.
+std::string CheckEntriesInside(const Bytes& image, const Header& h) {
+    if (static_cast<uint64_t>(h.total) != image.size())
+        return "the total size is " + std::to_string(h.total) + ", the file has " +
+               std::to_string(image.size()) + " bytes";
+    for (int k = 0; k < ReleaseEntryCount; ++k) {
+        std::string entry = "entry " + std::to_string(k + 1);
+        if (h.sizes[k] < 0) return entry + " has a negative size";
+        if (h.offsets[k] < 0 || int64_t(h.offsets[k]) + h.sizes[k] > int64_t(image.size()))
+            return entry + " (offset " + std::to_string(h.offsets[k]) + ", " +
+                   std::to_string(h.sizes[k]) + " bytes) does not lie inside the file of " +
+                   std::to_string(image.size()) + " bytes";
+    }
+    return "";
+}
+
+} // namespace
+
 std::string Validate(const Bytes& image) {
     Bytes plain = PlainHeader(image);
     if (plain.empty()) return "shorter than " + std::to_string(HeaderReadLength) + " bytes";
+    if (!FillInUse(image)) return CheckEntriesInside(image, DecodeHeader(plain));
     if (!IsMz(image)) return "the executable part is not an MZ program";
     uint32_t declared = (image[4] | image[5] << 8) * 512u;
     if (image[2] | image[3] << 8) declared -= 512 - ((image[2] | image[3] << 8) % 512);

@@ -72,8 +72,8 @@ uint32_t Crc32Of(const Bytes& data);
 // the executable part (whose first ProgramCrcLength bytes it covers).
 Bytes EncodeRecord(const Bytes& plainHeader, const Files& files, const Bytes& executablePart);
 
-// prefix (46,000 bytes) with the verification record written into its
-// fill, then the header and the files back to back, each scrambled with its
+// prefix (46,000 bytes) with the verification record and the mark written
+// into its fill, then the header and the files back to back, each scrambled with its
 // key bytes from prefix. The header is taken as given, so a test can
 // describe the files wrongly on purpose; the record holds the CRC-32 values
 // of that header and of the files.
@@ -95,10 +95,13 @@ Bytes EntryBytes(const Bytes& image, const Header& h, int i);
 int RecordLengthOf(const Bytes& image);
 bool HasRecord(const Bytes& image); // RecordLengthOf(image) != 0
 
-// "" when image is a valid release, otherwise what is wrong with it: the
-// executable part (MZ, declaring 32,000 bytes), the header, and the fill,
-// which is all zero or a verification record with zeros behind it; the
-// record must be right in every field. The installer refuses just these.
+// "" when image is a valid release, otherwise what is wrong with it. An
+// image whose fill is all zero has no record: its total size must be the
+// file's and each entry must lie inside the file, nothing more. Any other
+// fill must be a verification record right in every field, zeros behind it
+// and the mark (0x5A, or 0) in its last byte; the executable part (MZ,
+// declaring 32,000 bytes) and the header's names and layout are then checked
+// too. The installer refuses just these.
 std::string Validate(const Bytes& image);
 
 } // namespace relimage

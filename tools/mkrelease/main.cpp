@@ -90,11 +90,14 @@ int List(const std::string& path) {
     if (!ReadFile(path, image, why)) return Fail("cannot read the image " + path + ": " + why);
     why = relimage::Validate(image);
     if (!why.empty()) return Fail(path + " is not a valid release image: " + why);
+    // Each entry under the name that the installer gives it: the header's
+    // own names are not read where there is no record.
     relimage::Header h = relimage::DecodeHeader(relimage::PlainHeader(image));
     std::printf(" #  name              size      offset  crc-32\n");
     for (int i = 1; i <= ReleaseEntryCount; ++i)
-        std::printf("%2d  %-12s  %10d  %10d  %08x\n", i, h.names[i - 1].c_str(), h.sizes[i - 1],
-                    h.offsets[i - 1], relimage::Crc32Of(relimage::EntryBytes(image, h, i)));
+        std::printf("%2d  %-12s  %10d  %10d  %08x\n", i, relimage::NameOf(i).c_str(),
+                    h.sizes[i - 1], h.offsets[i - 1],
+                    relimage::Crc32Of(relimage::EntryBytes(image, h, i)));
     std::printf("total size %d\n", h.total);
     int record = relimage::RecordLengthOf(image);
     if (record == RecordLength)

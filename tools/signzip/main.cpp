@@ -2,9 +2,11 @@
 // ZIP comment;  signzip --check ARCHIVE  runs the installer's integrity test
 // on it (exit 0 when it passes, 1 when it fails).
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -26,7 +28,8 @@ const char Help[] =
     "       signzip --check ARCHIVE\n"
     "Writes the integrity signature into the release archive's ZIP comment, or\n"
     "with --check runs the installer's integrity test on ARCHIVE (exit 0 when it\n"
-    "passes, 1 when it fails).\n"
+    "passes, 1 when it fails, saying why). The signed part may be at most\n"
+    "1,048,568 bytes long.\n"
     "  --check ARCHIVE  test the archive instead of signing it\n"
     "  --version        print the version and exit\n"
     "  --help           print this help and exit\n"
@@ -43,6 +46,20 @@ int Usage(const std::string& message) {
     return 2;
 }
 
+// Why the archive at path failed the test, from its last bytes.
+std::string WhyFailed(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return std::strerror(errno);
+    long size = std::ftell(file.get());
+    long from = size > signzip::LongestTail ? size - signzip::LongestTail : 0;
+    Bytes tail(static_cast<size_t>(size - from));
+    if (size < 0 || std::fseek(file.get(), from, SEEK_SET) != 0 ||
+        std::fread(tail.data(), 1, tail.size(), file.get()) != tail.size())
+        return "it cannot be read again";
+    return signzip::WhyFailed(tail, size);
+}
+
 int Check(const std::string& path) {
     // An archive that cannot be read fails the test, as it does in the installer.
     std::string why = toolfiles::Unreadable(path);
@@ -57,9 +74,12 @@ int Check(const std::string& path) {
         std::cerr << "signzip: cannot read " << path << ": " << why << ": integrity test FAILED\n";
         return 1;
     }
-    bool passed = result == signzip::CheckResult::Passed;
-    std::cout << path << (passed ? ": integrity test passed\n" : ": integrity test FAILED\n");
-    return passed ? 0 : 1;
+    if (result == signzip::CheckResult::Passed) {
+        std::cout << path << ": integrity test passed\n";
+        return 0;
+    }
+    std::cout << path << ": integrity test FAILED: " << WhyFailed(path) << "\n";
+    return 1;
 }
 
 int SignArchive(const std::string& path) {

@@ -74,6 +74,32 @@ bool Passes(const Bytes& archive) {
     return SignatureMatches(signature, LanesOver(archive, tested));
 }
 
+std::string WhyFailed(const Bytes& tail, int64_t size) {
+    const std::string resign = " (signzip ARCHIVE signs it)";
+    if (size < SignatureOffsetFromEnd)
+        return "it is " + std::to_string(size) +
+               " bytes long, shorter than the 70-byte comment of a signature" + resign;
+    int64_t end = FindEndRecord(tail);
+    if (end < 0)
+        return "no ZIP end record ends it, so it has no signature in its comment: not a ZIP "
+               "archive, or cut short or added to behind its end";
+    uint32_t comment = Le(tail, end + 20, 2);
+    if (comment != CommentLength)
+        return "its ZIP comment is " + std::to_string(comment) +
+               " bytes long, not the 70 of a signature: it was never signed" + resign;
+    const char* signature =
+        reinterpret_cast<const char*>(tail.data() + tail.size() - CommentLength);
+    if (std::string(signature, 5) != "SIG: ")
+        return "its ZIP comment holds no signature (it does not begin with \"SIG: \")" + resign;
+    int64_t covers =
+        static_cast<int64_t>(HexToLong(signature + SignatureLengthField, 5)) - LengthAdjustment;
+    if (covers != size - SignatureOffsetFromEnd)
+        return "the signature is for " + std::to_string(covers) + " bytes before it, and " +
+               std::to_string(size - SignatureOffsetFromEnd) +
+               " stand there: the archive changed in length after it was signed";
+    return "the signature does not match the archive's content: it changed after it was signed";
+}
+
 CheckResult CheckFile(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);

@@ -33,6 +33,14 @@ SignResult Sign(Bytes& archive);
 // the tested length, the four lanes over chunks of 16,384 bytes.
 bool Passes(const Bytes& archive);
 
+// Why an archive of size bytes whose last bytes are tail (at least the
+// last 65,557, or all of it) fails the test: no signature at all, one for
+// another length, or one that its content no longer matches.
+std::string WhyFailed(const Bytes& tail, int64_t size);
+// The longest tail WhyFailed looks at: the end record with the longest
+// comment.
+constexpr int64_t LongestTail = 22 + 0xFFFF;
+
 enum class CheckResult { Passed, Failed, Unreadable };
 // The same test on the archive file, read in chunks of 16,384 bytes as the
 // installer reads it: constant memory whatever the archive's size.

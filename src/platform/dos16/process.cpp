@@ -1,6 +1,7 @@
 // The process under real-mode DOS: the command tail and the environment
 // from the PSP, the far buffer behind the program, EXEC and exit.
 #include "platform/dos.h"
+#include "platform/entry.h"
 #include "platform/dos16/dos16.h"
 
 namespace {
@@ -50,6 +51,8 @@ bool DosGetEnv(const char* name, PString& out) {
     out.len = 0;
     return false;
 }
+
+void NoRecordInImage() {}
 
 bool DosProgramPath(PString& out) {
     out.len = 0;

@@ -6,17 +6,17 @@
 #include <cstring>
 
 #include "platform/host/console/keyscript.h"
+#include "platform/host/console/screenread.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
 
 namespace host {
 
 std::string ScreenDump() {
-    const uint8_t* v = VideoMemory();
     std::string s;
-    for (int cell = 0; cell < 2000; ++cell) {
-        s += Cp437ToUtf8(v[cell * 2]);
-        if (cell % 80 == 79) s += '\n';
+    for (int r = 0; r < ScreenRows; ++r) {
+        for (int c = 0; c < ScreenCols; ++c) s += Cp437ToUtf8(CellAt(r, c).ch);
+        s += '\n';
     }
     uint8_t row, col, start, end;
     CursorState(&row, &col, &start, &end);
@@ -27,13 +27,14 @@ std::string ScreenDump() {
 }
 
 std::string AttrDump() {
-    const uint8_t* v = VideoMemory();
     std::string s;
     char hex[3];
-    for (int cell = 0; cell < 2000; ++cell) {
-        std::snprintf(hex, sizeof hex, "%02X", v[cell * 2 + 1]);
-        s += hex;
-        if (cell % 80 == 79) s += '\n';
+    for (int r = 0; r < ScreenRows; ++r) {
+        for (int c = 0; c < ScreenCols; ++c) {
+            std::snprintf(hex, sizeof hex, "%02X", CellAt(r, c).attr);
+            s += hex;
+        }
+        s += '\n';
     }
     return s;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/console/screenread.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
 
@@ -26,7 +27,7 @@ const uint32_t PcColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000
 
 namespace {
 
-constexpr int Rows = 25, Cols = 80;
+constexpr int Rows = ScreenRows, Cols = ScreenCols;
 constexpr int GlyphBytes = 16; // 8 x 16: one byte a scan line
 
 // The VGA's font: all 256 glyphs of code page 437, the double lines and
@@ -175,25 +176,28 @@ bool LoadPictureFont(std::string* error) {
 }
 
 bool WritePicture(const std::string& path, std::string* error) {
+    return WritePicture(path, CaptureScreen(), error);
+}
+
+bool WritePicture(const std::string& path, const ScreenState& screen, std::string* error) {
     if (!LoadPictureFont(error)) return false;
 
     bool mono = MonoDisplay(), blink = BlinkEnabled();
     std::vector<uint8_t> pixels(PictureWidth * PictureHeight);
-    const uint8_t* v = VideoMemory();
-    uint8_t row, col, start, end;
-    CursorState(&row, &col, &start, &end);
+    uint8_t row = screen.row, col = screen.col, start = screen.start, end = screen.end;
     // The BIOS counts the cursor's scan lines in cells of 8 (colour) or 14
     // (monochrome) lines; a VGA scales them to its 16.
     int lines = mono ? 14 : 8;
     int cursorTop = (start & 0x1F) * CellHeight / lines;
     int cursorBottom = ((end & 0x1F) + 1) * CellHeight / lines - 1;
     if (cursorBottom >= CellHeight) cursorBottom = CellHeight - 1;
-    bool cursor = !CursorHidden() && row < Rows && col < Cols;
+    bool cursor = !screen.hidden && row < Rows && col < Cols;
 
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < Cols; ++c) {
-            uint8_t ch = v[r * 160 + c * 2];
-            Look l = LookOf(v[r * 160 + c * 2 + 1], mono, blink);
+            Cell cell = screen.At(r, c);
+            uint8_t ch = cell.ch;
+            Look l = LookOf(cell.attr, mono, blink);
             bool lineDrawing = ch >= 0xC0 && ch <= 0xDF;
             bool cursorHere = cursor && r == row && c == col;
             for (int y = 0; y < CellHeight; ++y) {

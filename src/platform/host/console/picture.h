@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/console/screenread.h"
+
 namespace host {
 
 // Where the console fonts lie (Debian's console-data).
@@ -27,5 +29,7 @@ bool LoadPictureFont(std::string* error);
 // blink bit of the BIOS's mode register) to a PNG file; false with a reason
 // in *error, which names the file or the font it could not use.
 bool WritePicture(const std::string& path, std::string* error);
+// The same for the screen as it was at one moment.
+bool WritePicture(const std::string& path, const ScreenState& screen, std::string* error);
 
 } // namespace host

@@ -22,12 +22,13 @@
 #include <cstring>
 
 #include "platform/host/console/keyscript.h"
+#include "platform/host/console/screenread.h"
 #include "platform/host/machine/cp437.h"
 
 namespace host {
 namespace {
 
-constexpr int Rows = 25, Cols = 80;
+constexpr int Rows = ScreenRows, Cols = ScreenCols;
 constexpr int BusyIntervalMs = 50;
 constexpr int EscDelayMs = 25; // how long a lone Esc waits for the rest of a sequence
 
@@ -135,14 +136,13 @@ void Draw() {
     if (top != term.top || left != term.left) erase();
     term.top = top;
     term.left = left;
-    const uint8_t* v = VideoMemory();
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < Cols; ++c) {
-            const uint8_t* cell = v + r * 160 + c * 2;
-            wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell[0])), 0};
+            Cell cell = CellAt(r, c);
+            wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
             attr_t attrs;
             short pair;
-            Rendition(cell[1], &attrs, &pair);
+            Rendition(cell.attr, &attrs, &pair);
             cchar_t cc;
             setcchar(&cc, glyph, attrs, pair, nullptr);
             mvadd_wch(top + r, left + c, &cc);
@@ -186,10 +186,10 @@ void PutRendition(attr_t attrs, short pair) {
 }
 
 // A row ends as blank as any: blanks on a black background.
-bool BlankRow(const uint8_t* row) {
+bool BlankRow(int row) {
     for (int c = 0; c < Cols; ++c) {
-        uint8_t ch = row[c * 2];
-        if ((ch != ' ' && ch != 0 && ch != 0xFF) || (row[c * 2 + 1] & 0x70)) return false;
+        Cell cell = CellAt(row, c);
+        if ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) || (cell.attr & 0x70)) return false;
     }
     return true;
 }
@@ -198,26 +198,25 @@ bool BlankRow(const uint8_t* row) {
 // row that shows anything or up to the cursor's row, where the command
 // interpreter takes over; there, the keys left for it as the text they type.
 void PrintFinalScreen() {
-    const uint8_t* v = VideoMemory();
     uint8_t row, col, start, end;
     CursorState(&row, &col, &start, &end);
     int last = row < Rows ? row - 1 : Rows - 1;
     for (int r = last + 1; r < Rows; ++r)
-        if (!BlankRow(v + r * 160)) last = r;
+        if (!BlankRow(r)) last = r;
     std::string indent(static_cast<size_t>(term.left), ' ');
     for (int r = 0; r <= last; ++r) {
         std::fputs(indent.c_str(), stdout);
         attr_t was = A_NORMAL;
         short wasPair = -1; // none yet
         for (int c = 0; c < Cols; ++c) {
-            const uint8_t* cell = v + r * 160 + c * 2;
+            Cell cell = CellAt(r, c);
             attr_t attrs;
             short pair;
-            Rendition(cell[1], &attrs, &pair);
+            Rendition(cell.attr, &attrs, &pair);
             if (attrs != was || pair != wasPair) PutRendition(attrs, pair);
             was = attrs;
             wasPair = pair;
-            std::fputs(Cp437ToUtf8(cell[0]).c_str(), stdout);
+            std::fputs(Cp437ToUtf8(cell.ch).c_str(), stdout);
         }
         Put(exit_attribute_mode);
         Put(orig_pair);

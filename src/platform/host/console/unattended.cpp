@@ -2,19 +2,12 @@
 // on that page.
 #include "platform/host/console/unattended.h"
 
+#include "pages/shown.h"
+#include "platform/host/console/screenread.h"
 #include "platform/host/machine/cp437.h"
 
 namespace host {
 namespace {
-
-// A row of the screen as code page 437 text, trailing blanks cut.
-std::string RowText(int row, int from = 0, int to = 79) {
-    const uint8_t* v = VideoMemory();
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(v[row * 160 + c * 2]);
-    size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? "" : s.substr(0, end + 1);
-}
 
 std::string Utf8(const std::string& cp437) {
     std::string s;
@@ -22,10 +15,9 @@ std::string Utf8(const std::string& cp437) {
     return s;
 }
 
-bool ScreenShows(const std::string& text) {
-    for (int r = 0; r < 25; ++r)
-        if (RowText(r).find(text) != std::string::npos) return true;
-    return false;
+// Whether the status line (row 0) shows a page's status text.
+bool StatusShows(const char* status) {
+    return RowText(0).rfind(Shown(status), 0) == 0;
 }
 
 // Characters stand for themselves in a key script but the brace.
@@ -67,12 +59,11 @@ bool TypableDirectory(const std::string& dir, std::string* error) {
 }
 
 Page PageOnScreen() {
-    std::string status = RowText(0);
-    if (status.rfind("RELEASE FILE CORRUPT:", 0) == 0) return Page::Warning;
-    if (status.rfind("INTEGRITY TEST: F10", 0) == 0) return Page::ReleaseArchive;
-    if (status.rfind("AGREEMENT: ESC", 0) == 0) return Page::Agreement;
-    if (status.rfind("INSTALLATION: F10", 0) == 0) return Page::InstallDirectory;
-    if (ScreenShows("Press any key to begin installation procedure")) return Page::Title;
+    if (StatusShows(WarningStatus)) return Page::Warning;
+    if (StatusShows(ArchiveStatus)) return Page::ReleaseArchive;
+    if (StatusShows(AgreementStatus)) return Page::Agreement;
+    if (StatusShows(DirectoryStatus)) return Page::InstallDirectory;
+    if (ScreenShows(TitlePrompt)) return Page::Title;
     return Page::Other;
 }
 
@@ -117,7 +108,7 @@ bool UnattendedKeySource::TypeKey() {
         std::string error;
         if (!ParseKeyScript(PageScript(page, answers_), &keys_, &error)) return Stop(error);
     } else if (next_ == keys_.size() && page == Page::ReleaseArchive && !archiveMissing_ &&
-               ErrorRow().find("not found!") != std::string::npos) {
+               ErrorRow().find(ArchiveNotFound) != std::string::npos) {
         // F10 found no archive: go on without the test.
         archiveMissing_ = true;
         std::string error;

@@ -1,8 +1,8 @@
-// File attributes and dates of the virtual machine. Read-only is the host's
+// File attributes of the virtual machine (43h). Read-only is the host's
 // owner write bit; hidden, system and archive live in the extended attribute
 // user.DOSATTRIB as hex text ("0x22"), as other DOS layers on Linux keep
 // them, or, where the filesystem takes no user attributes, in a table kept
-// for the run. Dates and times are the host modification time, local time.
+// for the run.
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -13,11 +13,13 @@
 #include <utility>
 
 #include "platform/dos.h"
+#include "platform/host/machine/attrs.h"
 #include "platform/host/machine/drives.h"
 #include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 const char AttrName[] = "user.DOSATTRIB";
@@ -86,38 +88,9 @@ bool SetWritable(const std::string& path, bool writable) {
     return m == (st.st_mode & 07777) || chmod(path.c_str(), m) == 0;
 }
 
-void DosStamp(time_t t, uint16_t* time, uint16_t* date) {
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    if (tm.tm_year < 80) {
-        *date = (1 << 5) | 1; // 1 January 1980, the first day DOS knows
-        *time = 0;
-        return;
-    }
-    if (tm.tm_year > 207) {
-        *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-        *time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-        return;
-    }
-    *date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-    *time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-}
+} // namespace host::dosfs
 
-time_t HostTime(uint16_t time, uint16_t date) {
-    struct tm tm {};
-    tm.tm_year = (date >> 9) + 80;
-    tm.tm_mon = ((date >> 5) & 15) - 1;
-    tm.tm_mday = date & 31;
-    tm.tm_hour = time >> 11;
-    tm.tm_min = (time >> 5) & 63;
-    tm.tm_sec = (time & 31) * 2;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
-}
-
-} // namespace host::fs
-
-using namespace host::fs;
+using namespace host::dosfs;
 
 int16_t Int21GetAttr(const char* name) {
     host::NoteBusy();

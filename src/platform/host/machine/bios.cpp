@@ -134,9 +134,14 @@ void RefreshScreen() {
     if (bios.keys) bios.keys->Refresh();
 }
 
-void NoteBusy() {
+void NoteDrawing() {
     bios.lastTestSaidNo = false;
     if (bios.keys) bios.keys->Busy();
+}
+
+void NoteBusy() {
+    NoteDrawing();
+    if (bios.keys) bios.keys->Working();
 }
 
 } // namespace host
@@ -144,30 +149,30 @@ void NoteBusy() {
 using namespace host;
 
 uint16_t BiosEquipment() {
-    NoteBusy();
+    NoteDrawing();
     // Two floppies, 80 x 25 colour (bits 4-5 = 10b) or monochrome (11b).
     return bios.mono ? 0x0070 | 0x0001 : 0x0060 | 0x0001;
 }
 
 uint8_t BiosVideoMode() {
-    NoteBusy();
+    NoteDrawing();
     return bios.mono ? 7 : 3;
 }
 
 void BiosSetCursorShape(uint8_t start, uint8_t end) {
-    NoteBusy();
+    NoteDrawing();
     bios.shapeStart = start;
     bios.shapeEnd = end;
 }
 
 void BiosGetCursorShape(uint8_t* start, uint8_t* end) {
-    NoteBusy();
+    NoteDrawing();
     *start = bios.shapeStart;
     *end = bios.shapeEnd;
 }
 
 void BiosSetCursorPos(uint8_t row, uint8_t col) {
-    NoteBusy();
+    NoteDrawing();
     bios.row = row;
     bios.col = col;
     ++bios.placements;
@@ -178,17 +183,17 @@ uint32_t host::CursorPlacements() {
 }
 
 void BiosGetCursorPos(uint8_t* row, uint8_t* col) {
-    NoteBusy();
+    NoteDrawing();
     *row = bios.row;
     *col = bios.col;
 }
 
 void BiosSetBorder(uint8_t) {
-    NoteBusy();
+    NoteDrawing();
 }
 
 void BiosBeep() {
-    NoteBusy();
+    NoteDrawing();
     ++bios.beeps;
 }
 
@@ -229,25 +234,25 @@ uint8_t Int21ReadCharNoEcho() {
 }
 
 uint16_t BdaPeek16(uint16_t offset) {
-    NoteBusy();
+    NoteDrawing();
     return Bda16(offset);
 }
 
 void BdaPoke16(uint16_t offset, uint16_t value) {
-    NoteBusy();
+    NoteDrawing();
     SetBda16(offset, value);
 }
 
 void VideoSelect(uint16_t) {
-    NoteBusy();
+    NoteDrawing();
 }
 
 void VideoPoke(uint16_t offset, uint8_t value) {
-    NoteBusy();
+    NoteDrawing();
     if (offset < 4000) bios.video[offset] = value;
 }
 
 uint8_t VideoPeek(uint16_t offset) {
-    NoteBusy();
+    NoteDrawing();
     return offset < 4000 ? bios.video[offset] : 0;
 }

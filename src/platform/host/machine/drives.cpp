@@ -1,5 +1,5 @@
 // Drives of the virtual machine: letters mapped to host directories, the
-// current drive and directories, directories made and entered, free space.
+// current drive, the room of a drive given one and its free space.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,29 +13,13 @@
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
-#include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 Drive drives[DriveCount];
 int currentDrive = 2; // C:
-
-// 0 = the default drive, 1 = A: (36h, 47h); -1 when not mapped.
-int DriveOfNumber(uint8_t number) {
-    int d = number == 0 ? currentDrive : number - 1;
-    return d < DriveCount && drives[d].mapped ? d : -1;
-}
-
-std::string DirText(const std::vector<DosName>& parts) {
-    std::string s;
-    for (const DosName& p : parts) {
-        if (!s.empty()) s += '\\';
-        s += DosNameText(p);
-    }
-    return s;
-}
 
 // Every divisor of n, ascending.
 std::vector<uint32_t> Divisors(uint32_t n) {
@@ -84,6 +68,12 @@ bool Factor(uint32_t bytes, DosFreeSpace& fs) {
 
 } // namespace
 
+// 0 = the default drive, 1 = A: (36h, 47h); -1 when not mapped.
+int DriveOfNumber(uint8_t number) {
+    int d = number == 0 ? currentDrive : number - 1;
+    return d < DriveCount && drives[d].mapped ? d : -1;
+}
+
 int DriveIndex(char letter) {
     letter = UpperAscii(letter);
     return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
@@ -110,20 +100,32 @@ void SetCurrentDriveIndex(int index) {
     currentDrive = index;
 }
 
-} // namespace host::fs
-
-namespace host {
-using namespace fs;
-
-void ResetDrives() {
-    DosReleaseDirectory();
-    ResetHandles();
-    ResetSearches();
-    ResetAttrs();
-    ForgetListings();
+void ResetDriveTable() {
     for (Drive& d : drives) d = Drive{};
     currentDrive = 2;
 }
+
+uint64_t RoomLeft(int drive) {
+    const Drive& d = DriveAt(drive);
+    if (!d.limited) return UINT64_MAX;
+    if (d.grown < 0) return d.limit + static_cast<uint64_t>(-d.grown);
+    uint64_t grown = static_cast<uint64_t>(d.grown);
+    return grown >= d.limit ? 0 : d.limit - grown;
+}
+
+uint64_t Allocated(int drive, uint64_t size) {
+    uint64_t c = DriveAt(drive).cluster;
+    return c <= 1 ? size : (size + c - 1) / c * c;
+}
+
+void Grow(int drive, int64_t delta) {
+    DriveAt(drive).grown += delta;
+}
+
+} // namespace host::dosfs
+
+namespace host {
+using namespace dosfs;
 
 bool MapDrive(char letter, const std::string& hostDir, std::string* error) {
     int d = DriveIndex(letter);
@@ -160,23 +162,6 @@ bool DriveMapped(char letter) {
 void SetDriveReadOnly(char letter, bool readOnly) {
     int d = DriveIndex(letter);
     if (d >= 0) drives[d].readOnly = readOnly;
-}
-
-bool SetStart(const std::string& dosPath, std::string* error) {
-    Resolved r;
-    int d = dosPath.size() >= 2 && dosPath[1] == ':' ? DriveIndex(dosPath[0]) : currentDrive;
-    if (d < 0 || !drives[d].mapped) {
-        if (error) *error = "drive not mapped: " + dosPath;
-        return false;
-    }
-    if (Resolve(dosPath.c_str(), r) != 0 || !r.exists || !r.entry.isDir ||
-        DirTextLength(r.parts) > MaxDirText) {
-        if (error) *error = "no such DOS directory: " + dosPath;
-        return false;
-    }
-    currentDrive = r.drive;
-    drives[r.drive].cwd = r.parts;
-    return true;
 }
 
 void SetFreeLimit(char letter, uint64_t bytes) {
@@ -229,32 +214,6 @@ DriveUsage LimitedDriveUsage() {
     return usage;
 }
 
-void ChargeDriveGrowth(const DriveUsage& before) {
-    ForgetListings(); // the program changed directories on its own
-    DriveUsage now = LimitedDriveUsage();
-    for (int d = 0; d < DriveCount && d < static_cast<int>(before.bytes.size()); ++d) {
-        if (!drives[d].limited) continue;
-        drives[d].grown = before.grown[d] + static_cast<int64_t>(now.bytes[d]) -
-                          static_cast<int64_t>(before.bytes[d]);
-    }
-}
-
-std::string HostPathOf(const std::string& dosPath) {
-    Resolved r;
-    if (Resolve(dosPath.c_str(), r) != 0 || r.wild) return "";
-    if (r.exists) return r.entry.path;
-    return r.hostDir + "/" + DosNameText(r.parts.back());
-}
-
-std::string CurrentDosDirectory() {
-    return std::string(1, static_cast<char>('A' + currentDrive)) + ":\\" +
-           DirText(drives[currentDrive].cwd);
-}
-
-std::string CurrentHostDirectory() {
-    return HostPathOf(CurrentDosDirectory());
-}
-
 std::string DriveRoot(char letter) {
     int d = DriveIndex(letter);
     return d >= 0 ? HostRoot(d) : "";
@@ -262,7 +221,7 @@ std::string DriveRoot(char letter) {
 
 } // namespace host
 
-using namespace host::fs;
+using namespace host::dosfs;
 
 uint8_t Int21SelectDrive(uint8_t drive) {
     host::NoteBusy();
@@ -273,56 +232,6 @@ uint8_t Int21SelectDrive(uint8_t drive) {
 uint8_t Int21CurrentDrive() {
     host::NoteBusy();
     return static_cast<uint8_t>(currentDrive);
-}
-
-int16_t Int21CurrentDir(uint8_t drive, char* out) {
-    host::NoteBusy();
-    int d = DriveOfNumber(drive);
-    if (d < 0) return -DosErrInvalidDrive;
-    std::string s = DirText(drives[d].cwd);
-    for (size_t i = 0; i <= s.size(); ++i) out[i] = s.c_str()[i];
-    return 0;
-}
-
-int16_t Int21ChangeDir(const char* name) {
-    host::NoteBusy();
-    Resolved r;
-    if (Resolve(name, r) != 0 || r.wild || !r.exists || !r.entry.isDir ||
-        DirTextLength(r.parts) > MaxDirText || (!r.IsRoot() && IsDeviceName(r.parts.back())))
-        return -DosErrPathNotFound;
-    drives[r.drive].cwd = r.parts;
-    return 0;
-}
-
-static int16_t MakeDir(const char* name) {
-    // DOS makes no directory of a name that ends in a backslash ("C:\TW\");
-    // the root itself is there already.
-    size_t n = 0;
-    while (name[n]) ++n;
-    bool root = n == 1 || (n == 3 && name[1] == ':');
-    if (n && !root && (name[n - 1] == '\\' || name[n - 1] == '/')) return -DosErrPathNotFound;
-    Resolved r;
-    if (Resolve(name, r) != 0) return -DosErrPathNotFound;
-    if (r.wild || DirTextLength(r.parts) > MaxDirText) return -DosErrPathNotFound;
-    if (r.exists || DriveAt(r.drive).readOnly || (!r.IsRoot() && IsDeviceName(r.parts.back())))
-        return -DosErrAccessDenied;
-    // On a disk of clusters a directory takes one; a full disk makes none.
-    uint32_t cluster = DriveAt(r.drive).cluster;
-    if (cluster > 1 && RoomLeft(r.drive) < cluster) return -DosErrAccessDenied;
-    std::string path = r.hostDir + "/" + DosNameText(r.parts.back());
-    if (mkdir(path.c_str(), 0777) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? -DosErrPathNotFound : -DosErrAccessDenied;
-    NoteHostEntry(path, true);
-    if (cluster > 1) Grow(r.drive, cluster);
-    return 0;
-}
-
-int16_t Int21MakeDir(const char* name) {
-    host::NoteBusy();
-    LogTarget t = LogTargetOf(name);
-    int16_t r = MakeDir(name);
-    LogOp(t, "mkdir", r);
-    return r;
 }
 
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {

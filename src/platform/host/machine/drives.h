@@ -1,17 +1,16 @@
-// Inside the virtual machine's file services: the drive table, DOS names in
-// their 8 + 3 form, the host entries behind them and the attribute store.
-// Used by drives.cpp, names.cpp, files.cpp, attrs.cpp and search.cpp only.
+// Inside the virtual machine's file services: the drive table, each drive's
+// current directory and room. The lowest of the machine's parts: drives,
+// names and paths (names.h), the log (log.h), directories (dirs.cpp), dates
+// (dates.h), attributes (attrs.h), files (files.h) and searches (search.h),
+// each using only those before it.
 #pragma once
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace host::fs {
+namespace host::dosfs {
 
 constexpr int DriveCount = 26;
-constexpr int MaxDirText = 63; // longest current directory 47h can report
 
 // One name as DOS keeps it in a directory entry: 8 + 3 characters, upper
 // case, padded with blanks; '?' stands for any character in a pattern.
@@ -40,81 +39,11 @@ Drive& DriveAt(int index);
 const std::string& HostRoot(int index);
 int CurrentDriveIndex();
 void SetCurrentDriveIndex(int index);
+// 0 = the default drive, 1 = A: (36h, 47h); -1 when not mapped.
+int DriveOfNumber(uint8_t number);
+// Every drive unmapped, C: the current one.
+void ResetDriveTable();
 
-// ---- names (names.cpp) -----------------------------------------------------
-
-// Parses one path component the program gave: upper case, the base cut at
-// 8 and the extension at 3 characters, '*' filling its part with '?'.
-enum { NameOk = 0, NameInvalid = 1, NameExtraDot = 2 };
-int ParseName(const char* s, int n, DosName& out, bool& wild);
-// A host directory entry's name in DOS form; false when it is no 8.3 name.
-bool HostNameToDos(const char* name, DosName& out);
-std::string DosNameText(const DosName& n); // "NAME.EXT", "NAME", "." or ".."
-bool NameMatches(const DosName& pattern, const DosName& name);
-DosName DotName(int dots); // "." or ".." as a directory entry holds them
-int CompareNames(const DosName& a, const DosName& b);
-
-// A visible host entry: a regular file or a directory with an 8.3 name,
-// inside the drive (symbolic links are followed only when they stay in).
-struct Entry {
-    DosName name;
-    std::string path; // host path
-    bool isDir = false;
-    struct stat st {};
-};
-// Visible entries of a host directory, sorted by DOS name; of two host names
-// that differ in case only, the first in host order (the upper case one).
-std::vector<Entry> ListDir(int drive, const std::string& hostDir);
-bool LookupEntry(int drive, const std::string& hostDir, const DosName& name, Entry& out);
-// The machine made (added) or removed the host entry at hostPath: the kept
-// listing of its directory follows.
-void NoteHostEntry(const std::string& hostPath, bool added);
-// Forgets every kept listing: programs wrote host files on their own.
-void ForgetListings();
-bool StatVisible(int drive, const std::string& path, Entry& out);
-
-// A DOS path taken apart: drive, canonical components, the host directory
-// that holds the last one and that one's entry when it exists.
-struct Resolved {
-    int drive = 0;
-    std::vector<DosName> parts; // from the root; empty for the root itself
-    std::string hostDir;        // holds the leaf (the root for the root)
-    bool wild = false;          // the leaf holds wildcards
-    bool exists = false;        // the leaf (or the root) exists
-    Entry entry;                // the leaf when it exists
-    bool IsRoot() const { return parts.empty(); }
-};
-// 0, or -3 (bad drive, character, or directory on the way) or -2 (a second
-// dot in the last component).
-int16_t Resolve(const char* dosPath, Resolved& out);
-// NUL, CON, AUX, PRN, LPT1-3, COM1-4, CLOCK$ (the extension does not count).
-bool IsDeviceName(const DosName& name);
-int DirTextLength(const std::vector<DosName>& parts); // "A\B" form
-
-// ---- attributes and dates (attrs.cpp) --------------------------------------
-
-// The attribute byte of an entry: read-only from the owner write bit (files),
-// hidden, system and archive from user.DOSATTRIB or the fallback table.
-uint8_t EntryAttr(const Entry& e);
-// Stores the hidden, system and archive bits (for directories the read-only
-// bit too) of attr; fd may be -1 to go by path.
-void StoreAttrBits(const std::string& path, int fd, const struct stat& st, bool isDir,
-                   uint8_t attr);
-uint8_t StoredAttrBits(const std::string& path, int fd, const struct stat& st, bool isDir);
-void ForgetAttrs(const struct stat& st); // a file was deleted
-void ResetAttrs();
-// Keeps attributes in the table only, as where the filesystem refuses user
-// xattrs (for tests on filesystems that take them); ResetAttrs ends it.
-void KeepAttrsInTable(bool on);
-bool SetWritable(const std::string& path, bool writable);
-
-void DosStamp(time_t t, uint16_t* time, uint16_t* date);
-time_t HostTime(uint16_t time, uint16_t date);
-
-// ---- handles and searches ------------------------------------------------
-
-void ResetHandles();
-void ResetSearches();
 // The room a drive has left, as on a disk: its limit less the net growth of
 // its files since (0 once they grew past it); UINT64_MAX without a limit.
 uint64_t RoomLeft(int drive);
@@ -123,4 +52,4 @@ uint64_t Allocated(int drive, uint64_t size);
 // The files of a drive take delta bytes of room more (less when negative).
 void Grow(int drive, int64_t delta);
 
-} // namespace host::fs
+} // namespace host::dosfs

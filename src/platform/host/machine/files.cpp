@@ -7,13 +7,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
+#include "platform/host/machine/attrs.h"
+#include "platform/host/machine/dates.h"
 #include "platform/host/machine/drives.h"
+#include "platform/host/machine/files.h"
 #include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 constexpr int HandleCount = 20;
@@ -107,33 +114,20 @@ void FlushWriteLog() {
         if (f.fd >= 0) LogWrites(f);
 }
 
+// The host files the DOS services created or wrote since the reset.
+std::set<std::string> writtenFiles;
+
 void ResetHandles() {
+    writtenFiles.clear();
     for (OpenFile& f : handles) {
         if (f.fd >= 0) close(f.fd);
         f = OpenFile{};
     }
 }
 
-uint64_t RoomLeft(int drive) {
-    const Drive& d = DriveAt(drive);
-    if (!d.limited) return UINT64_MAX;
-    if (d.grown < 0) return d.limit + static_cast<uint64_t>(-d.grown);
-    uint64_t grown = static_cast<uint64_t>(d.grown);
-    return grown >= d.limit ? 0 : d.limit - grown;
-}
+} // namespace host::dosfs
 
-uint64_t Allocated(int drive, uint64_t size) {
-    uint64_t c = DriveAt(drive).cluster;
-    return c <= 1 ? size : (size + c - 1) / c * c;
-}
-
-void Grow(int drive, int64_t delta) {
-    DriveAt(drive).grown += delta;
-}
-
-} // namespace host::fs
-
-using namespace host::fs;
+using namespace host::dosfs;
 
 static int16_t DoCreate(const char* name, uint16_t attr) {
     host::NoteBusy();
@@ -347,11 +341,16 @@ static int16_t DoRename(const char* from, const char* to) {
     return 0;
 }
 
+std::vector<std::string> host::FilesWritten() {
+    return {writtenFiles.begin(), writtenFiles.end()};
+}
+
 // ---- the services, each with its line of the log -----------------------------
 
 int16_t Int21Create(const char* name, uint16_t attr) {
     LogTarget t = LogTargetOf(name);
     int16_t h = DoCreate(name, attr);
+    if (h >= 0) writtenFiles.insert(handles[h].path);
     if (t.on && h >= 0) {
         handles[h].dosPath = t.dos;
         t.host = handles[h].path;
@@ -373,6 +372,7 @@ int16_t Int21Close(int16_t handle) {
 
 int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     int32_t n = DoWrite(handle, buf, count);
+    if (OpenFile* written = n > 0 ? FileOf(handle) : nullptr) writtenFiles.insert(written->path);
     OpenFile* f = Logging() ? FileOf(handle) : nullptr;
     if (f) {
         f->written = true;

@@ -3,17 +3,24 @@
 // each with the DOS path and the host path behind it.
 #include "platform/host/machine/log.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host/machine/drives.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 std::FILE* logFile = nullptr;
 bool logFailed = false;
+bool logFlushing = false; // the log ends: a failed line does not throw
+std::string logReason;
 
 const char* ErrorName(int e) {
     switch (e) {
@@ -37,9 +44,25 @@ bool Logging() {
 }
 
 void LogLine(const std::string& line) {
-    if (!logFile) return;
-    if (std::fputs((line + "\n").c_str(), logFile) < 0 || std::fflush(logFile) != 0)
-        logFailed = true;
+    if (!logFile || logFailed) return;
+    // A closed pipe fails the write with EPIPE, not with SIGPIPE, which
+    // would end the run without a word.
+    sigset_t pipe, was;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &was);
+    errno = 0;
+    bool ok = std::fputs((line + "\n").c_str(), logFile) >= 0 && std::fflush(logFile) == 0;
+    int error = errno;
+    if (!ok && error == EPIPE) {
+        timespec now = {0, 0};
+        sigtimedwait(&pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    if (ok) return;
+    logFailed = true;
+    logReason = error ? std::strerror(error) : "a write failed";
+    if (!logFlushing) throw LogWriteFailure{};
 }
 
 LogTarget LogTargetOf(const char* dosName) {
@@ -76,26 +99,37 @@ void LogOp(const LogTarget& t, const std::string& what, int32_t result, const st
             (t.host.empty() ? std::string("(no host path)") : t.host));
 }
 
-} // namespace host::fs
+void FlushingLog(bool on) {
+    logFlushing = on;
+}
+
+void StartLog(std::FILE* file) {
+    logFile = file;
+    // A failure of the log that ends stays told.
+    if (file) {
+        logFailed = false;
+        logReason.clear();
+    }
+}
+
+} // namespace host::dosfs
 
 namespace host {
 
-void SetLog(std::FILE* file) {
-    fs::FlushWriteLog();
-    fs::logFile = file;
-    fs::logFailed = false;
+bool LogWriteFailed() {
+    return dosfs::logFailed;
 }
 
-bool LogWriteFailed() {
-    return fs::logFailed;
+std::string LogWriteReason() {
+    return dosfs::logReason;
 }
 
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode) {
-    if (!fs::Logging()) return;
-    fs::LogTarget t = fs::LogTargetOf(dosPath.c_str());
-    fs::LogOp(t, "run", 0,
-              " tail \"" + tail + "\" " +
-                  (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
+    if (!dosfs::Logging()) return;
+    dosfs::LogTarget t = dosfs::LogTargetOf(dosPath.c_str());
+    dosfs::LogOp(t, "run", 0,
+                 " tail \"" + tail + "\" " +
+                     (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
 }
 
 } // namespace host

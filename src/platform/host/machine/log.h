@@ -1,10 +1,12 @@
 // Inside the virtual machine's file services: the lines of the log
-// (SetLog). Used by files.cpp, drives.cpp, attrs.cpp and log.cpp only.
+// (SetLog) of what the parts above names and paths (names.h) do:
+// directories, attributes, files, programs started.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
-namespace host::fs {
+namespace host::dosfs {
 
 bool Logging();
 void LogLine(const std::string& line);
@@ -22,7 +24,11 @@ std::string LogResult(int32_t result);
 // "WHAT DOSPATH MORE[ failed: ...] = HOSTPATH".
 void LogOp(const LogTarget& t, const std::string& what, int32_t result,
            const std::string& more = "");
-// The lines of writes still gathered on open handles (files.cpp).
-void FlushWriteLog();
+// Keeps the log in file from now on (nullptr: none); SetLog first gives
+// the writes still gathered on open handles their lines.
+void StartLog(std::FILE* file);
+// While on (the writes gathered when a log ends are given their lines), a
+// line that cannot be written does not throw LogWriteFailure.
+void FlushingLog(bool on);
 
-} // namespace host::fs
+} // namespace host::dosfs

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,18 @@ struct MachineExit {
 // Thrown when a scripted run waits for a key and the script is used up.
 struct KeysExhausted {};
 
-// ---- drives and files (drives.cpp, names.cpp, files.cpp, attrs.cpp,
-// search.cpp) -------------------------------------------------------------
+// Ends the run as a machine error (exit code 2), with what went wrong: a
+// program the machine runs (a DOS child, a host program, the machine's own
+// archiver) wrote past a drive's room, or a DOS child cannot be started
+// faithfully (an environment string or a host path that DOS or DOSBox
+// cannot hold, two host names for one DOS name, a link out of a drive
+// without the sandbox).
+struct MachineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---- drives and files (drives.cpp, names.cpp, dirs.cpp, dates.cpp,
+// attrs.cpp, files.cpp, search.cpp; the reset in process.cpp) -------------
 
 // Forgets all drives, open handles and searches; C: stays unmapped.
 void ResetDrives();
@@ -90,7 +101,7 @@ std::string CurrentHostDirectory();
 // The host directory a drive letter is mapped to, "" when unmapped.
 std::string DriveRoot(char letter);
 
-// ---- the log (log.cpp) -----------------------------------------------------
+// ---- the log (log.cpp; SetLog in process.cpp) ----------------------------
 
 // Keeps a log in file (nullptr: none, as after a reset leaves it): one line
 // per file operation through the DOS services (create, the writes of a
@@ -99,9 +110,20 @@ std::string DriveRoot(char letter);
 // path and, behind " = ", the host path ("(no host path)" where its
 // directory is missing). Failures name the DOS error.
 // Writes still gathered on open handles get their line when the log ends.
+// A line that cannot be written (a full disk, a closed pipe: no SIGPIPE)
+// stops the run there: LogWriteFailure is thrown, and no line is written
+// after it. Writes still gathered when the log ends are written without
+// the throw.
 void SetLog(std::FILE* file);
-// A line of the log could not be written.
+// The host files that the DOS services created or wrote since the machine
+// was reset, in order of their paths (what a host program or a DOS program
+// in DOSBox writes on its own is not among them).
+std::vector<std::string> FilesWritten();
+struct LogWriteFailure {};
+// A line of the log could not be written since the log was set, and why
+// (the system's reason).
 bool LogWriteFailed();
+std::string LogWriteReason();
 // "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
 // the exit code for a program that could not be started).
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
@@ -111,6 +133,9 @@ void LogChild(const std::string& dosPath, const std::string& tail, bool started,
 void ResetProcess(); // environment COMSPEC=Z:\COMMAND.COM, PATH=Z:\ ; empty tail
 void SetCommandTail(const std::string& tail);
 void SetProgramPath(const std::string& dosPath); // "" = none (DOS before 3.0)
+// The installer said that its own file carries no verification record
+// (NoRecordInImage) since the last call or ResetProcess.
+bool TakeNoRecordNote();
 void SetEnv(const std::string& name, const std::string& value);
 std::string GetEnv(const std::string& name, bool* present = nullptr);
 // Copies the console output to a file as UTF-8 text (line ends as "\n";
@@ -152,6 +177,9 @@ class KeySource {
     // Called by every service other than a key test or read: the program is
     // busy; keys typed while it works may enter the ring now.
     virtual void Busy() {}
+    // Called by the services that draw nothing (files, directories, drives,
+    // the process): the program has turned from the screen to other work.
+    virtual void Working() {}
     // The screen may need showing: a wait for a key, a child, the end, or
     // long work.
     virtual void Refresh() {}
@@ -160,6 +188,8 @@ void SetKeySource(KeySource* source);
 // Called at the start of every DOS and BIOS service except the key test and
 // key reads; tells the key source that the program is doing other work.
 void NoteBusy();
+// The same for the BIOS's screen services and the video buffer, which draw.
+void NoteDrawing();
 
 // The DOS environment as NAME=VALUE strings (process.cpp): the only
 // environment a host program started by the machine gets.

@@ -15,8 +15,9 @@
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 // Characters DOS refuses in a name. Bytes from 80h up are refused as well:
@@ -328,8 +329,8 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
     return 0;
 }
 
-} // namespace host::fs
+} // namespace host::dosfs
 
 uint64_t host::ListingReads() {
-    return fs::listingReads;
+    return dosfs::listingReads;
 }

@@ -7,8 +7,15 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/entry.h"
+#include "platform/host/machine/attrs.h"
 #include "platform/host/machine/cp437.h"
+#include "platform/host/machine/drives.h"
+#include "platform/host/machine/files.h"
+#include "platform/host/machine/log.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
+#include "platform/host/machine/search.h"
 
 namespace host {
 namespace {
@@ -20,6 +27,7 @@ struct Process {
     std::FILE* consoleCopy = nullptr;
     std::string sincePlaced;
     uint32_t placementsExpected = 0;
+    bool noRecord = false; // NoRecordInImage was called
 };
 Process process;
 uint8_t farBuffer[FarBufferSize];
@@ -31,6 +39,26 @@ void ToPString(const std::string& s, PString& out) {
 
 } // namespace
 
+// The machine's drives and files as a whole: each part forgets what it
+// keeps, from the handles and searches down to the drive table.
+void ResetDrives() {
+    DosReleaseDirectory();
+    dosfs::ResetHandles();
+    dosfs::ResetSearches();
+    dosfs::ResetAttrs();
+    dosfs::ForgetListings();
+    dosfs::ResetDriveTable();
+}
+
+// Writes still gathered on open handles get their line in the log that
+// ends.
+void SetLog(std::FILE* file) {
+    dosfs::FlushingLog(true);
+    dosfs::FlushWriteLog();
+    dosfs::FlushingLog(false);
+    dosfs::StartLog(file);
+}
+
 void ResetProcess() {
     process = Process{};
     process.env = {{"COMSPEC", "Z:\\COMMAND.COM"}, {"PATH", "Z:\\"}};
@@ -39,6 +67,12 @@ void ResetProcess() {
 
 void SetCommandTail(const std::string& tail) {
     process.tail = tail.substr(0, 126);
+}
+
+bool TakeNoRecordNote() {
+    bool said = process.noRecord;
+    process.noRecord = false;
+    return said;
 }
 
 void SetProgramPath(const std::string& dosPath) {
@@ -98,6 +132,10 @@ bool DosGetEnv(const char* name, PString& out) {
         }
     out.len = 0;
     return false;
+}
+
+void NoRecordInImage() {
+    process.noRecord = true;
 }
 
 bool DosProgramPath(PString& out) {

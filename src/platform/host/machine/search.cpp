@@ -11,10 +11,13 @@
 #include <map>
 
 #include "platform/dos.h"
-#include "platform/host/machine/drives.h"
+#include "platform/host/machine/attrs.h"
+#include "platform/host/machine/dates.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/machine/names.h"
+#include "platform/host/machine/search.h"
 
-namespace host::fs {
+namespace host::dosfs {
 namespace {
 
 struct Candidate {
@@ -77,9 +80,9 @@ void ResetSearches() {
     lastSearch = 0;
 }
 
-} // namespace host::fs
+} // namespace host::dosfs
 
-using namespace host::fs;
+using namespace host::dosfs;
 
 int16_t Int21FindFirst(const char* pattern, uint16_t attr, DosFindRecord* rec) {
     host::NoteBusy();

@@ -649,7 +649,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
     std::string program = AbsoluteDosPath(dosPath);
     std::string name = UpperAscii(dosPath.substr(dosPath.find_last_of("\\:") + 1));
     auto refuse = [&](const std::string& why) {
-        throw DosChildError(name + " (" + program + ") was not started in DOSBox: " + why);
+        throw MachineError(name + " (" + program + ") was not started in DOSBox: " + why);
     };
 
     // What the child gets must reach it as it is, or not at all.
@@ -718,7 +718,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
         // room: then nothing more may happen in this run.
         try {
             watch.Check(program);
-        } catch (const DosChildError&) {
+        } catch (const MachineError&) {
             if (!std::getenv("TW_DOSBOX_KEEP")) stdfs::remove_all(dir, ec);
             runningDir[0] = '\0';
             throw;

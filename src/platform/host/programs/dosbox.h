@@ -4,7 +4,6 @@
 // drives and their room, current directory, environment, command tail and
 // redirections, and a time limit.
 #pragma once
-#include <stdexcept>
 #include <string>
 
 #include "platform/host/programs/shell.h"
@@ -43,14 +42,6 @@ std::string TakeDosSandboxNotice();
 // as code would most likely hang until the time limit).
 bool IsDosProgram(const std::string& hostPath);
 
-// Ends the run as a machine error (exit code 2): a DOS child that cannot be
-// started faithfully (an environment string or a host path that DOS or
-// DOSBox cannot hold, two host names for one DOS name, a link out of a
-// drive without the sandbox), or one that wrote past a drive's room.
-struct DosChildError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 enum class DosRun { Ran, NoEngine, Stopped, Failed };
 // Runs the DOS program of a DOS path with a command tail in DOSBox and
 // waits for it: Ran with its exit code, Failed with the DOS error of the
@@ -60,7 +51,7 @@ enum class DosRun { Ran, NoEngine, Stopped, Failed };
 // standard output that is not redirected to NUL is caught in a file and
 // then written where io says (its last screenful on the console at the
 // cursor, or all of it into the open DOS file), standard input comes from
-// io's bytes when it is redirected. Throws DosChildError (see above).
+// io's bytes when it is redirected. Throws MachineError (machine.h).
 DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                      int* exitCode);
 

@@ -192,7 +192,7 @@ void RoomWatch::Check(const std::string& dosPath) {
         int64_t now = DriveOverdraft(d);
         if (now <= over[d - 'A']) continue;
         std::string name = UpperAscii(dosPath.substr(dosPath.find_last_of("\\:") + 1));
-        throw DosChildError(name + " (" + dosPath + ") wrote past the room of drive " + d +
+        throw MachineError(name + " (" + dosPath + ") wrote past the room of drive " + d +
                             ": by " + std::to_string(now) +
                             " bytes, which DOS would have refused as a full disk; the run ends "
                             "here, before the installer deletes or writes anything more");

@@ -24,7 +24,7 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
 // What the files of the limited drives hold before a program that writes
 // host files directly (the archiver, a host program, a DOS child); Check
 // charges what it wrote and, when that took a drive past its room, ends
-// the run with DosChildError naming the program, the drive and by how much
+// the run with MachineError naming the program, the drive and by how much
 // (on DOS the disk would have been full, and nothing the installer does
 // after it, such as deleting the old version, may follow).
 struct RoomWatch {

@@ -2,7 +2,7 @@
 // and its header, the first free-space check, and a whole extraction.
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 
 namespace {
 
@@ -101,22 +101,20 @@ TEST_F(StartupTest, EveryHeaderInvariantIsChecked) {
              h.sizes[0] = 0x7FFFFFFF, h.offsets[1] = int32_t(46402u + 0x7FFFFFFFu);
          })},
     };
-    // With the verification record and without one: the record holds the
-    // CRC-32 values of each wrong header, so only the header checks tell.
-    for (const Case& c : cases)
-        for (bool record : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) + (record ? "" : ", no record"));
-            Bytes b = c.image;
-            if (!record) std::fill(b.begin() + RecordOffset, b.begin() + HeaderOffset, 0);
-            PutImage(b);
-            ExpectStop(Tw150({}), "Release file invalid");
-            EXPECT_EQ(Listed(b), 1);
-        }
+    // The record holds the CRC-32 values of each wrong header, so only the
+    // header checks tell. (Without a record, RecordlessImageTest.)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutImage(c.image);
+        ExpectStop(Tw150({}), "Release file invalid");
+        EXPECT_EQ(Listed(c.image), 1);
+    }
 }
 
 // What the installer checks of the executable part and the header beyond
-// their sizes and offsets, with the record and without it, as mkrelease
-// --list does: an MZ header that declares the executable part, the names.
+// their sizes and offsets in an image with a record, as mkrelease --list
+// does: an MZ header that declares the executable part, the names. Without
+// a record neither is checked.
 TEST_F(StartupTest, TheExecutablePartAndTheNamesAreCheckedAsMkreleaseListChecksThem) {
     auto bytes = [&](Bytes b, std::initializer_list<std::pair<size_t, uint8_t>> set) {
         for (auto [at, v] : set) b[at] = v;
@@ -145,8 +143,9 @@ TEST_F(StartupTest, TheExecutablePartAndTheNamesAreCheckedAsMkreleaseListChecksT
                                    relimage::DecodeHeader(relimage::PlainHeader(c.image)), files);
             if (!record) std::fill(b.begin() + RecordOffset, b.begin() + HeaderOffset, 0);
             PutImage(b);
-            EXPECT_EQ(Listed(b), c.valid ? 0 : 1);
-            if (c.valid) {
+            bool valid = c.valid || !record;
+            EXPECT_EQ(Listed(b), valid ? 0 : 1);
+            if (valid) {
                 EXPECT_EQ(Tw150({}).exitCode, 0);
                 CleanUp();
             } else {
@@ -165,8 +164,8 @@ TEST_F(StartupTest, TheRecordDecidesAlikeOnTheInstallerAndMkreleaseList) {
         std::fill(b.begin() + from, b.begin() + from + n, 0);
         return b;
     };
-    auto flip = [](Bytes b, size_t at) {
-        b[at] ^= 0x01;
+    auto flip = [](Bytes b, size_t at, uint8_t bits = 0x01) {
+        b[at] ^= bits;
         return b;
     };
     const size_t payload = FirstEntryOffset + 10; // byte 10 of TW.EXE
@@ -205,6 +204,12 @@ TEST_F(StartupTest, TheRecordDecidesAlikeOnTheInstallerAndMkreleaseList) {
         {"an all-zero fill", bare, Installs},
         {"an all-zero fill, a payload byte flipped", flip(bare, payload), InstallsFlipped},
         {"an all-zero fill but its last byte", flip(bare, HeaderOffset - 1), Invalid},
+        {"an all-zero fill but the mark", flip(bare, HeaderOffset - 1, FillMark), Invalid},
+        {"the record zeroed, the mark behind it left", zero(image, RecordOffset, 13999), Invalid},
+        {"the key bytes of entries 5 to 19 and the record zeroed",
+         zero(image, EntryKeyOffset(5), 32105 - EntryKeyOffset(5)), Invalid},
+        {"the mark 0, as before it was made", zero(image, HeaderOffset - 1, 1), Installs},
+        {"the mark 0x5B", flip(image, HeaderOffset - 1), Invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,6 +271,8 @@ TEST_F(StartupTest, AnImageWithAZeroFillInstallsUnchecked) {
     PutImage(bare);
     TwRun run = Tw150({});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(BeforeSummary(run), "tw-150: warning: the release image C:\\TW-150.EXE carries no "
+                                  "verification record: its files are not checked\n");
     Bytes first = files[0];
     first[10] ^= 0x01;
     EXPECT_EQ(ReadBytes(C() + "/TW.EXE"), first);

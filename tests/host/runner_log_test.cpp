@@ -1,12 +1,13 @@
 // tw-150 --log: a line for each file operation on the mapped drives and for
 // each program started, with the DOS path and the host path behind it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -100,6 +101,34 @@ TEST_F(LogRun, AFreshInstallationAndAnUpgradeLogEveryOperationAndProgram) {
     ExpectLine("rename C:\\TW\\NODELIST.AUT to C:\\TW\\TWNL.AUT = " + tw + "/nodelist.aut to " +
                tw + "/TWNL.AUT");
     EXPECT_EQ(ReadFile(tw + "/TWNL.AUT"), "node list");
+}
+
+// A log that takes no more lines (a full disk, a pipe whose reader is gone)
+// stops the run at the first line it cannot take, with the reason and exit
+// code 2: the run does not go on without its record.
+TEST_F(LogRun, ALogWriteThatFailsStopsTheRunWithTheReason) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]); // no reader: a write fails with EPIPE (and SIGPIPE, unless kept off)
+    struct Case {
+        std::string log, reason;
+    } cases[] = {
+        {"/dev/full", "No space left on device"},
+        {"/dev/fd/" + std::to_string(ends[1]), "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        fs::remove_all(C() + "/TW");
+        fs::remove(C() + "/DL/TARNWICK.INS");
+        TwRun run = Tw150({"--start", "C:\\DL", "--log", c.log});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("tw-150: --log: cannot write " + c.log + ": " + c.reason +
+                               "; the run stopped there\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(C() + "/TW/TW.EXE")) << "nothing installed without its record";
+    }
+    close(ends[1]);
 }
 
 TEST_F(LogRun, ALogThatCannotBeWrittenIsAUsageErrorBeforeTheRun) {

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/png.h"
 #include "support/release.h"
 
@@ -86,6 +86,23 @@ TEST_F(PictureRun, PictureWhenTakesTheScreenAtTheMomentItShowsTheText) {
     TwRun alone = Tw150({"--picture-when", "Tarnwick"});
     EXPECT_EQ(alone.exitCode, 2);
     EXPECT_NE(alone.err.find("--picture-when goes with --picture"), std::string::npos);
+}
+
+// A page that waits for a key is taken as it waits, whole: the same
+// picture as the final screen of a run that ends there, though the text
+// (the status line) is up before the rest of the page is drawn.
+TEST_F(PictureRun, PictureWhenTakesAPageThatWaitsOnceItIsComplete) {
+    std::string whole = dir + "/whole.png", when = dir + "/when.png";
+    TwRun ends = Tw150({"--keys", "x", "--picture", whole});
+    ASSERT_EQ(ends.exitCode, 3) << ends.err;
+    TwRun on = Tw150(
+        {"--keys", "xAGREE{Enter}{Esc}{Esc}", "--picture", when, "--picture-when", "AGREEMENT"});
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    Picture a = Read(whole), b = Read(when);
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    int differ = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) differ += a.rgb[i] != b.rgb[i];
+    EXPECT_EQ(differ, 0);
 }
 
 // Found out before the run starts: no screen is dumped, nothing installed.

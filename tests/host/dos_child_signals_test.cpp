@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
 #include "support/release.h"
 
@@ -35,7 +35,7 @@ class DosChildSignals : public DriveTest {
         WriteFile(C() + "/TW/TW.EXE", waitkey); // the export waits for a key
     }
     // Starts an upgrade whose export runs until the time limit; its pid.
-    pid_t Start(int timeLimit) {
+    pid_t Start(int timeLimit, int ignored = 0) {
         std::string tw = std::string(TW_BUILD_DIR) + "/tw-150";
         std::string limit = std::to_string(timeLimit);
         std::string drive = "C=" + C();
@@ -43,6 +43,7 @@ class DosChildSignals : public DriveTest {
         if (pid == 0) {
             // As from a terminal's shell, whatever this test inherited.
             for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+            if (ignored) signal(ignored, SIG_IGN); // as nohup leaves it
             setenv("TMPDIR", tmp.c_str(), 1);
             execl(tw.c_str(), tw.c_str(), "--drive", drive.c_str(), "--start", "C:\\TW", "--keys",
                   " AGREE{Enter}{Esc}C:\\TW{F10}", "--dos-time-limit", limit.c_str(),
@@ -123,6 +124,24 @@ TEST_F(DosChildSignals, KilledRunsLeaveNothingOnceTheNextRunMadeItsOwn) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(Left("tw-dosbox-").size(), 0u);
     EXPECT_EQ(Left("tw-zdrive-").size(), 0u);
+}
+
+// A signal that was ignored when tw-150 started (nohup, a shell's trap '')
+// stays ignored: the run goes on, and ends as another signal tells it.
+TEST_F(DosChildSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+    for (int sig : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        pid_t pid = Start(60, sig);
+        ASSERT_TRUE(ChildRuns(pid));
+        kill(pid, sig);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "tw-150 ended on an ignored signal";
+        kill(pid, SIGTERM);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
 }
 
 // Without bubblewrap the run says so once, on standard error, and still

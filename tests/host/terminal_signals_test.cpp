@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 #include "support/release.h"
 #include "support/tmux.h"
 
@@ -18,7 +18,8 @@ using namespace reltest;
 class TerminalSignals : public DriveTest, public ::testing::WithParamInterface<int> {
   protected:
     void SetUp() override {
-        if (!twtest::TmuxServer::Available()) GTEST_SKIP() << "no tmux";
+        if (!twtest::TmuxServer::Available())
+            GTEST_SKIP() << "not installed: tmux (scripts/deps.sh installs it)";
         DriveTest::SetUp();
     }
     void TearDown() override {

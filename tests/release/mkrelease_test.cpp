@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "e2e/release_support.h"
+#include "support/drive.h"
 
 namespace {
 
@@ -70,11 +70,12 @@ TEST_F(MkreleaseTest, BuildsTheImageLayoutFromNamesOfAnyCase) {
     EXPECT_EQ(image[2] | image[3] << 8, 256);
     EXPECT_EQ(image[4] | image[5] << 8, 63);
     ExpectKeyBlockFull(image);
-    // The verification record opens the fill; the rest of it is zero.
+    // The verification record opens the fill, the mark 0x5A ends it at
+    // offset 45,999, and all between is zero.
     EXPECT_EQ(std::string(image.begin() + RecordOffset, image.begin() + RecordOffset + 8),
               "TW-CRC32");
-    for (int32_t f = RecordOffset + RecordLength; f < HeaderOffset; ++f)
-        ASSERT_EQ(image[f], 0) << f;
+    for (int32_t f = RecordOffset + RecordLength; f < 45999; ++f) ASSERT_EQ(image[f], 0) << f;
+    EXPECT_EQ(image[45999], 0x5A);
 
     // Each entry lies behind the header, scrambled with its own key byte.
     int32_t at = FirstEntryOffset;
@@ -109,7 +110,7 @@ TEST_F(MkreleaseTest, BuildsTheImageLayoutFromNamesOfAnyCase) {
     EXPECT_EQ(field(RecordLengthField), 104u);
     EXPECT_EQ(field(RecordProgramCrcField), zcrc(image.data(), 31488));
     EXPECT_EQ(field(RecordFullCheckField), zcrc(&image[RecordOffset], 100));
-    for (int32_t f = RecordOffset + RecordLength; f < HeaderOffset; ++f)
+    for (int32_t f = RecordOffset + RecordLength; f < FillMarkOffset; ++f)
         ASSERT_EQ(image[f], 0) << "fill byte at " << f;
 
     // The listing: each entry with its size, offset and CRC-32.
@@ -309,6 +310,13 @@ TEST_F(MkreleaseTest, ListRefusesImagesThatBreakTheFormat) {
              b[40000] = 1;
              return b;
          }()},
+        {"the record zeroed, the mark behind it left",
+         [&] {
+             Bytes b = good;
+             std::fill(b.begin() + RecordOffset, b.begin() + 45999, 0);
+             return b;
+         }()},
+        {"the mark neither 0x5A nor 0", Changed(good, 45999)},
         {"no MZ program in front",
          [&] {
              Bytes b = good;
@@ -353,10 +361,15 @@ TEST_F(MkreleaseTest, ListRefusesImagesThatBreakTheFormat) {
     }
     WriteFile(Image(), good);
     EXPECT_EQ(List(Image()).code, 0);
+    // The mark 0, as images made before it have it.
+    Bytes unmarked = good;
+    unmarked[45999] = 0;
+    WriteFile(Image(), unmarked);
+    EXPECT_EQ(List(Image()).code, 0);
 
-    // No verification record: valid, and said so.
+    // No verification record, the whole fill zero: valid, and said so.
     Bytes bare = good;
-    std::fill(bare.begin() + RecordOffset, bare.begin() + RecordOffset + RecordLength, 0);
+    std::fill(bare.begin() + RecordOffset, bare.begin() + HeaderOffset, 0);
     WriteFile(Image(), bare);
     Ran listed = List(Image());
     EXPECT_EQ(listed.code, 0) << listed.output;
