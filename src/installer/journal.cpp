@@ -318,13 +318,9 @@ void PreFlight(bool upgrade) {
             // Release files 3 to 7 are numbered program files: the clean-up's
             // patterns delete them, read-only ones too.
             bool cleared = upgrade && i >= 3 && i <= 7;
+            // Any other file is set aside by a rename, or replaced.
             inWay = (rec.attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory)) ||
                     ((rec.attr & DosAttrReadOnly) && !cleared);
-            if (!inWay && !(rec.attr & DosAttrReadOnly)) {
-                int16_t h = Int21Open(name, DosOpenWriteOnly);
-                inWay = h < 0;
-                if (h >= 0) DosClose(h);
-            }
         } else {
             // Nothing DOS shows: the name must still take a file (the host
             // may hold it with something that is no file).

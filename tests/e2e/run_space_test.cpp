@@ -13,6 +13,7 @@ class SpaceRun : public DriveTest {
   protected:
     void SetUp() override {
         DriveTest::SetUp();
+        hostPrograms = true;
         ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");
         need = static_cast<long>(fs::file_size(C() + "/DL/TW-150.EXE")) + 65536;
         fs::create_directories(D());

@@ -17,6 +17,7 @@ class TerminalRun : public DriveTest {
         if (!TmuxServer::Available())
             GTEST_SKIP() << "not installed: tmux (scripts/deps.sh installs it)";
         DriveTest::SetUp();
+        hostPrograms = true;
         twrel::PinTimeZone();
         ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");
     }
@@ -29,8 +30,9 @@ class TerminalRun : public DriveTest {
 };
 
 TEST_F(TerminalRun, AFreshInstallationTypedPageByPage) {
-    std::string command = "env LANG=C.UTF-8 TZ=UTC " TW_BUILD_DIR "/tw-150 --drive C=" + C() +
-                          " --start C:\\\\DL; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    std::string command =
+        "env LANG=C.UTF-8 TZ=UTC " TW_BUILD_DIR "/tw-150 --test-host-programs --drive C=" + C() +
+        " --start C:\\\\DL; echo exit=$? > " + dir + "/exit.txt; sleep 60";
     ASSERT_EQ(tmux.Start(command), 0);
 
     ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << Pane();
@@ -78,8 +80,9 @@ TEST_F(TerminalRun, AfterAnUpgradeTheRunnerSaysHowToRunTarnwickOnLinux) {
     ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
     // The old TW exports its configuration: a host program stands in.
     twrel::WriteProgram(C() + "/TW/TW.EXE", "#!/bin/sh\necho configuration > TARNWICK.AUT\n");
-    std::string command = "env LANG=C.UTF-8 TZ=UTC " TW_BUILD_DIR "/tw-150 --drive C=" + C() +
-                          " --start C:\\\\DL; echo exit=$? > " + dir + "/exit.txt; sleep 60";
+    std::string command =
+        "env LANG=C.UTF-8 TZ=UTC " TW_BUILD_DIR "/tw-150 --test-host-programs --drive C=" + C() +
+        " --start C:\\\\DL; echo exit=$? > " + dir + "/exit.txt; sleep 60";
     ASSERT_EQ(tmux.Start(command, 200, 30), 0);
     ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << Pane();
     tmux("send-keys -t tw x");

@@ -22,6 +22,7 @@ class UpgradeRun : public DriveTest {
   protected:
     void SetUp() override {
         DriveTest::SetUp();
+        hostPrograms = true;
         twrel::PinTimeZone();
         ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");
         log = dir + "/calls.log";
@@ -247,7 +248,8 @@ TEST_F(UpgradeRun, AnOldDosProgramExportsInDosboxAndTheBackupHoldsTheExport) {
     fs::copy_file(C() + "/DL/TW-150.EXE", c2 + "/DL/TW-150.EXE");
     WriteFile(c2 + "/TW/MAIN.DSI", "dial script");
     twrel::WriteProgram(c2 + "/TW/TW.EXE", "#!/bin/sh\nexit 0\n");
-    TwRun silent = RunTw150({"--drive", "C=" + c2, "--start", "C:\\DL", "--keys", IntoTw});
+    TwRun silent = RunTw150(
+        {"--test-host-programs", "--drive", "C=" + c2, "--start", "C:\\DL", "--keys", IntoTw});
     ASSERT_TRUE(silent.screen.valid) << silent.err;
     EXPECT_EQ(run.screen.rows, silent.screen.rows);
     EXPECT_EQ(run.screen.cells, silent.screen.cells);

@@ -86,7 +86,8 @@ class SmallDiskTest : public DriveTest {
     }
     int Run() {
         return Shell("TMPDIR=" + Quote(dir + "/tmp") + " " + Quote(TW_BUILD_DIR "/tw-150") +
-                     " --drive " + Quote("C=" + C()) + " --drive " + Quote("D=" + mnt) +
+                     " --test-host-programs --drive " + Quote("C=" + C()) + " --drive " +
+                     Quote("D=" + mnt) +
                      " --start 'C:\\DL' --keys ' AGREE{Enter}{Esc}D:\\TW{F10}' </dev/null "
                      ">/dev/null 2>" +
                      Quote(dir + "/err"));

@@ -103,7 +103,8 @@ class TransactionTest : public DriveTest {
         WriteFile(c + "/TW/NODELIST.AUT", std::string("node list"));
     }
     TwRun Upgrade(const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args = {"--start", "C:\\DL", "--keys", IntoTw};
+        std::vector<std::string> args = {"--test-host-programs", "--start", "C:\\DL", "--keys",
+                                         IntoTw};
         args.insert(args.end(), more.begin(), more.end());
         TwRunOptions o;
         o.env = {"TMPDIR=" + tmp};
@@ -118,8 +119,8 @@ class TransactionTest : public DriveTest {
         std::string env =
             wrapper.empty() ? "" : "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
         return env + "TMPDIR=" + Quote(tmp) + " " + wrapper + " " + Quote(TW_BUILD_DIR "/tw-150") +
-               " --drive " + Quote("C=" + c) + more + " --start 'C:\\DL' --keys " + Quote(keys) +
-               " </dev/null >/dev/null 2>&1";
+               " --test-host-programs --drive " + Quote("C=" + c) + more +
+               " --start 'C:\\DL' --keys " + Quote(keys) + " </dev/null >/dev/null 2>&1";
     }
     // What an upgrade leaves when it completed: the release byte for byte
     // with its date, the old program files gone, the configuration export
@@ -214,7 +215,9 @@ TEST_F(TransactionTest, NamesInTheWayStopTheUpgradeBeforeTheExport) {
         Tree before = Snapshot(c + "/TW");
         TwRunOptions o;
         o.env = {"TMPDIR=" + tmp};
-        TwRun run = RunTw150({"--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw}, o);
+        TwRun run = RunTw150(
+            {"--test-host-programs", "--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw},
+            o);
         EXPECT_EQ(run.exitCode, 200) << k.what << run.err;
         EXPECT_TRUE(StoppedWith(run, "--- ERROR: " + std::string(k.name) +
                                          " cannot be replaced; Nothing has been changed."))
@@ -236,7 +239,8 @@ TEST_F(TransactionTest, NamesInTheWayStopTheUpgradeBeforeTheExport) {
     chmod((c + "/TW/TW02.150").c_str(), 0444);
     TwRunOptions o;
     o.env = {"TMPDIR=" + tmp};
-    TwRun run = RunTw150({"--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw}, o);
+    TwRun run = RunTw150(
+        {"--test-host-programs", "--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw}, o);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     ExpectUpgraded(c, "a read-only TW02.150");
 }
@@ -255,9 +259,15 @@ TEST_F(TransactionTest, AHardLinkedOldFileIsNoRoom) {
     ASSERT_LT(100000, static_cast<long>(image.size()) + 65536);
     TwRunOptions o;
     o.env = {"TMPDIR=" + tmp};
-    std::vector<std::string> args = {
-        "--drive", "D=" + d, "--start", "C:\\DL",
-        "--free",  room,     "--keys",  " AGREE{Enter}{Esc}D:\\TW{F10}"};
+    std::vector<std::string> args = {"--test-host-programs",
+                                     "--drive",
+                                     "D=" + d,
+                                     "--start",
+                                     "C:\\DL",
+                                     "--free",
+                                     room,
+                                     "--keys",
+                                     " AGREE{Enter}{Esc}D:\\TW{F10}"};
     Tree before = Snapshot(d + "/TW");
     TwRun run = Tw150(args, o);
     EXPECT_EQ(run.exitCode, 200) << run.err;
@@ -311,7 +321,9 @@ TEST_F(TransactionTest, AnImageChangedDuringTheExportIsRefused) {
         Tree before = Snapshot(c + "/TW");
         TwRunOptions o;
         o.env = {"TMPDIR=" + tmp};
-        TwRun run = RunTw150({"--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw}, o);
+        TwRun run = RunTw150(
+            {"--test-host-programs", "--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw},
+            o);
         EXPECT_EQ(run.exitCode, 200) << change << run.err;
         EXPECT_TRUE(StoppedWith(run, "Release file invalid")) << change;
         Tree after = Snapshot(c + "/TW");
@@ -371,7 +383,7 @@ TEST_F(TransactionTest, AnInterruptedRunIsUndoneAndTheExportKept) {
     WriteFile(c + "/DL/TARNWICK.INS", std::string("C:\\DL\r\nC:\\TW\r\n"));
     TwRunOptions o;
     o.env = {"TMPDIR=" + tmp};
-    TwRun cancelled = Tw150({"--start", "C:\\DL", "--keys", " {Esc}"}, o);
+    TwRun cancelled = Tw150({"--test-host-programs", "--start", "C:\\DL", "--keys", " {Esc}"}, o);
     EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
     Tree back = Snapshot(tw);
     for (const char* name : {"TARNWICK.AUT", "OLD-CFG.ZIP", "TW150JU.CFG"}) {
@@ -474,9 +486,9 @@ TEST_F(TransactionTest, CrashSweep) {
         bool done = !fs::exists(c + "/TW/TW150JU.END") && fs::exists(c + "/TW/TWNL.AUT") &&
                     ReadFile(c + "/TW/TW.EXE") == twrel::ReleaseFiles()[0].second;
         completedFirst += done;
-        TwRun again =
-            RunTw150({"--drive", "C=" + c, "--start", "C:\\DL", "--no-dosbox", "--keys", IntoTw},
-                     TwRunOptions{"", 60, {"TMPDIR=" + tmp}});
+        TwRun again = RunTw150({"--test-host-programs", "--drive", "C=" + c, "--start", "C:\\DL",
+                                "--no-dosbox", "--keys", IntoTw},
+                               TwRunOptions{"", 60, {"TMPDIR=" + tmp}});
         EXPECT_EQ(again.exitCode, 0) << what << ": " << again.err;
         ExpectUpgraded(c, what,
                        done ? "MAIN.DSI\nTARNWICK.AUT\nTWNL.AUT\n"
@@ -556,12 +568,19 @@ void TransactionTest::DiskFullSweep(bool tight) {
                           << ", neither complete nor undone nor unfinished\n"
                           << "old: " << Describe(old) << "\nnow: " << Describe(now);
         }
-        std::vector<std::string> args = {"--drive", "C=" + c, "--start",
-                                         "C:\\DL",  "--keys", IntoTw};
+        std::vector<std::string> args = {
+            "--test-host-programs", "--drive", "C=" + c, "--start", "C:\\DL", "--keys", IntoTw};
         // The run again, once room has been freed (the drive without a limit).
         if (tight)
-            args = {"--drive", "C=" + c, "--drive", "D=" + d,
-                    "--start", "C:\\DL", "--keys",  " AGREE{Enter}{Esc}D:\\TW{F10}"};
+            args = {"--test-host-programs",
+                    "--drive",
+                    "C=" + c,
+                    "--drive",
+                    "D=" + d,
+                    "--start",
+                    "C:\\DL",
+                    "--keys",
+                    " AGREE{Enter}{Esc}D:\\TW{F10}"};
         TwRun again = RunTw150(args, TwRunOptions{"", 60, {"TMPDIR=" + tmp}});
         EXPECT_EQ(again.exitCode, 0) << what << ": " << again.err;
         if (backup) {

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <thread>
 
-#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -35,7 +35,13 @@ class DosChildSignals : public DriveTest {
         WriteFile(C() + "/TW/TW.EXE", waitkey); // the export waits for a key
     }
     // Starts an upgrade whose export runs until the time limit; its pid.
-    pid_t Start(int timeLimit, int ignored = 0) {
+    // ignored, when given, is a signal ignored from the start (as nohup
+    // leaves it); act, when given, is the ACT of HOSTILE.EXE, which then
+    // stands in for the old TW.EXE.
+    pid_t Start(int timeLimit, int ignored = 0, const std::string& act = "") {
+        if (!act.empty())
+            WriteFile(C() + "/TW/TW.EXE", ReadFile(std::string(TW_DOS_PROGRAMS) + "/HOSTILE.EXE"));
+        std::string env = "ACT=" + act;
         std::string tw = std::string(TW_BUILD_DIR) + "/tw-150";
         std::string limit = std::to_string(timeLimit);
         std::string drive = "C=" + C();
@@ -46,8 +52,8 @@ class DosChildSignals : public DriveTest {
             if (ignored) signal(ignored, SIG_IGN); // as nohup leaves it
             setenv("TMPDIR", tmp.c_str(), 1);
             execl(tw.c_str(), tw.c_str(), "--drive", drive.c_str(), "--start", "C:\\TW", "--keys",
-                  " AGREE{Enter}{Esc}C:\\TW{F10}", "--dos-time-limit", limit.c_str(),
-                  static_cast<char*>(nullptr));
+                  " AGREE{Enter}{Esc}C:\\TW{F10}", "--dos-time-limit", limit.c_str(), "--env",
+                  env.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         return pid;
@@ -126,6 +132,65 @@ TEST_F(DosChildSignals, KilledRunsLeaveNothingOnceTheNextRunMadeItsOwn) {
     EXPECT_EQ(Left("tw-zdrive-").size(), 0u);
 }
 
+// How deep the directories below the run's own drive (Y:) of tw-150 pid go.
+int DepthOnOwnDrive(const std::string& tmp, pid_t pid) {
+    int deepest = 0;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(tmp, ec)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind("tw-dosbox-" + std::to_string(pid) + "-", 0) != 0) continue;
+        std::string d = e.path().string() + "/drive";
+        int depth = 0;
+        while (fs::is_directory(d + "/D", ec)) {
+            d += "/D";
+            ++depth;
+        }
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+// A child that made its own drive deep (4, 12, 64 directories, nested by
+// renames, so that no DOS path grows): a terminating signal still ends the
+// run at once, as the signal would, and leaves no directory behind.
+TEST_F(DosChildSignals, TheSignalPathEndsAtAnyDepthOfTheRunsOwnDrive) {
+    struct Case {
+        int depth;
+        int sig;
+    } cases[] = {{4, SIGTERM}, {12, SIGINT}, {64, SIGQUIT}, {64, SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + " " + strsignal(c.sig));
+        std::string act = std::to_string(c.depth);
+        act.insert(0, 1, 'N');
+        pid_t pid = Start(60, 0, act);
+        int depth = 0;
+        for (int i = 0; i < 4000 && (depth = DepthOnOwnDrive(tmp, pid)) < c.depth; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(depth, c.depth) << "the child did not get that deep";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto sent = std::chrono::steady_clock::now();
+        kill(pid, c.sig);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "tw-150 did not end within 10 s of the signal";
+            continue;
+        }
+        double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.sig);
+        EXPECT_EQ(Left("tw-dosbox-").size(), 0u);
+        EXPECT_EQ(Left("tw-zdrive-").size(), 0u);
+        std::printf("depth %d, %s: ended %.3f s after the signal\n", c.depth, strsignal(c.sig),
+                    took);
+    }
+}
+
 // A signal that was ignored when tw-150 started (nohup, a shell's trap '')
 // stays ignored: the run goes on, and ends as another signal tells it.
 TEST_F(DosChildSignals, ASignalIgnoredAtTheStartStaysIgnored) {
@@ -159,6 +224,8 @@ TEST_F(DosChildSignals, WithoutBubblewrapTheRunSaysSoOnce) {
     size_t at = run.err.find(note);
     EXPECT_NE(at, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(note, at + 1), std::string::npos) << "once";
+    EXPECT_NE(run.err.find("; install bubblewrap (Debian's bubblewrap)", at), std::string::npos)
+        << "where it is missing, the hint is to install it";
     EXPECT_NE(run.console.find("TW.EXE was stopped: still running after 1 s"), std::string::npos)
         << run.console;
 }

@@ -310,16 +310,18 @@ TEST_F(DosChildTest, ADriveIsMountedWithTheRoomItHasLeft) {
 namespace {
 
 // A bubblewrap that cannot make a sandbox (as where user namespaces are
-// off) is found out once; the note on it is given once.
+// off) is found out once; the note on it is given once, and says that it is
+// installed but cannot run, never to install it.
 TEST(DosSandbox, ABubblewrapThatFailsIsNotedOnce) {
     host::SetDosSandbox("/bin/false");
     EXPECT_FALSE(host::DosSandboxWorks());
     std::string note = host::TakeDosSandboxNotice();
-    EXPECT_EQ(note.rfind("DOS programs ran in DOSBox without a sandbox: /bin/false cannot make a "
-                         "sandbox here (user namespaces may be turned off)",
+    EXPECT_EQ(note.rfind("DOS programs ran in DOSBox without a sandbox: /bin/false is installed "
+                         "but cannot make the sandbox here (user namespaces may be turned off)",
                          0),
               0u)
         << note;
+    EXPECT_EQ(note.find("install bubblewrap"), std::string::npos) << note;
     EXPECT_EQ(host::TakeDosSandboxNotice(), "");
     host::SetDosSandbox("bwrap");
 }

@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/exec.h"
 #include "platform/kit.h"
 
 void ExecTest::SetUp() {
@@ -40,6 +41,7 @@ void ExecTest::Put(const std::string& rel, const std::string& program) const {
 void ExecTest::WriteScript(const std::string& rel, const std::string& body) const {
     WriteHostFile(rel, "#!/bin/sh\n" + body);
     chmod(HostFile(rel).c_str(), 0755);
+    host::SetTestHostPrograms(true);
 }
 
 void ExecTest::WriteRecorder(const std::string& rel) const {

@@ -14,7 +14,8 @@ class ExecTest : public MachineTest {
     // Runs one command line through the machine's interpreter (/c LINE).
     int16_t Shell(const std::string& line) { return Exec("Z:\\COMMAND.COM", "/c " + line); }
 
-    // A host script below C:\ with the execute bit: "#!/bin/sh" and body.
+    // A host script below C:\ with the execute bit: "#!/bin/sh" and body;
+    // host programs are turned on for the test (SetTestHostPrograms).
     // It gets only the DOS environment (PATH=Z:\), so host tools are called
     // by their full paths.
     void WriteScript(const std::string& rel, const std::string& body) const;

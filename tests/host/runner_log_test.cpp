@@ -18,6 +18,7 @@ class LogRun : public DriveTest {
   protected:
     void SetUp() override {
         DriveTest::SetUp();
+        hostPrograms = true;
         ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");
         logFile = dir + "/run.log";
     }

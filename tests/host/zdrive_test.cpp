@@ -19,6 +19,7 @@ class ZDriveRun : public DriveTest {
   protected:
     void SetUp() override {
         DriveTest::SetUp();
+        hostPrograms = true;
         ASSERT_EQ(twrel::BuildRelease(dir + "/release", C() + "/DL/TW-150.EXE"), "");
         tmp = dir + "/tmp";
         fs::create_directories(tmp);

@@ -11,6 +11,7 @@
 #include "installer/entry.h"
 #include "platform/host/console/keyscript.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/exec.h"
 #include "support/fixture.h"
 #include "support/image.h"
 #include "support/release.h"
@@ -106,6 +107,7 @@ class SpaceSweep : public MachineTest {
                              "exit 0\n";
         twrel::WriteProgram(HostFile("TW/TW.EXE"),
                             script + "#" + std::string(100000 - script.size() - 2, 'x') + "\n");
+        host::SetTestHostPrograms(true);
     }
 
     static std::string ScreenText() {

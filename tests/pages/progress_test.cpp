@@ -6,6 +6,7 @@
 #include "page_test.h"
 #include "pages/progress.h"
 #include "platform/bios.h"
+#include "platform/host/programs/exec.h"
 
 using namespace pagetest;
 
@@ -37,6 +38,7 @@ class ProgressTest : public PageTest {
                                 name.substr(0, name.find('.')) + " $* $old\" >> CALLS.TXT\n" +
                                 extra);
         chmod(HostFile(name).c_str(), 0755);
+        host::SetTestHostPrograms(true);
     }
     int CallsSoFar() {
         std::ifstream in(HostFile("CALLS.TXT"));

@@ -34,6 +34,7 @@ constexpr const char* FreshKeys = " AGREE{Enter}{Esc}{F10}";
 // C:\TW-150.EXE (or wherever placed).
 class DriveTest : public TempDirTest {
   protected:
+    bool hostPrograms = false; // scripts stand in for DOS programs
     std::string C() const { return dir + "/c"; }
     void SetUp() override {
         TempDirTest::SetUp();
@@ -43,11 +44,13 @@ class DriveTest : public TempDirTest {
         WriteFile(C() + "/" + hostPath, image);
     }
     // Runs headless, with the keys of a fresh installation unless args name
-    // keys of their own.
+    // keys of their own; with --test-host-programs where the test stands
+    // #! scripts in for the old installation's programs.
     TwRun Tw150(std::vector<std::string> args, const TwRunOptions& options = {}) {
         if (std::find(args.begin(), args.end(), "--keys") == args.end())
             args.insert(args.begin(), {"--keys", FreshKeys});
         args.insert(args.begin(), {"--drive", "C=" + C()});
+        if (hostPrograms) args.insert(args.begin(), "--test-host-programs");
         return RunTw150(args, options);
     }
     // The names in a directory of drive C:.

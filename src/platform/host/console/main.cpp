@@ -24,6 +24,7 @@
 #include "platform/host/console/unattended.h"
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
+#include "platform/host/programs/pkzip.h"
 #include "platform/host/programs/signals.h"
 #include "release/endings.h"
 
@@ -215,6 +216,8 @@ int Report(Session& s, int code) {
                      "its files are not checked\n",
                      s.program.c_str());
     if (!sandboxNotice.empty()) std::fprintf(stderr, "tw-150: %s\n", sandboxNotice.c_str());
+    for (const std::string& note : host::TakeArchiverNotes())
+        std::fprintf(stderr, "tw-150: %s\n", note.c_str());
     if (!s.childError.empty()) std::fprintf(stderr, "tw-150: %s\n", s.childError.c_str());
     if (!s.endNote.empty()) std::fprintf(stderr, "tw-150: %s\n", s.endNote.c_str());
     if (!o.headless && !tooSmall) {

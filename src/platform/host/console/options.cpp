@@ -240,6 +240,10 @@ const Option Table[] = {
      [](Options& o, const std::string&) { o.dosboxGiven = true; o.dosbox.clear(); }},
     {"--dos-time-limit", nullptr, "SECONDS",
      "stop a DOS program still running after SECONDS (default 60)", DosTimeLimit},
+    {"--test-host-programs", nullptr, nullptr,
+     "for the project's own tests: run #! scripts and ELF programs found on the drives on the "
+     "host (without it: never)",
+     [](Options& o, const std::string&) { o.testHostPrograms = true; }},
     {"--demo", nullptr, "[DIR]",
      "copy the demo release into DIR/DL (default ~/tw-demo) and run it there: C: is DIR, the "
      "directory page offers C:\\TW",
@@ -263,18 +267,20 @@ const Option Table[] = {
 
 const char UsageEnd[] =
     "\n"
-    "Programs the machine starts: its own COMMAND.COM and PKZIP.EXE on Z:, host\n"
-    "programs and #! scripts directly, and DOS programs (MZ or .COM images) in\n"
-    "DOSBox, headless and with a configuration of the run's own: every drive but Z:\n"
-    "mounted at its letter with the room --free leaves, the machine's current\n"
-    "directory, and the exact command tail, environment and redirections, handed\n"
-    "over by EXEC; the last screenful of its output is shown at the cursor when it\n"
-    "ends, its exit code is the child's, and its writes count against --free.\n"
-    "DOSBox runs in a bubblewrap sandbox: only the mapped drives' directories (and\n"
-    "/usr read-only), no network, nothing of the home directory; links that lead\n"
-    "out of a drive lead nowhere, and MOUNT, IMGMOUNT and BOOT are off. Without\n"
+    "Programs the machine starts: its own COMMAND.COM and PKZIP.EXE on Z:, and DOS\n"
+    "programs (MZ or .COM images) in DOSBox; never a host program or script found\n"
+    "on a drive, whatever its mode bits. DOSBox runs headless, with a\n"
+    "configuration of the run's own: every drive but Z: mounted at its letter with\n"
+    "the room --free leaves, the machine's current directory, and the exact command\n"
+    "tail, environment and redirections, handed over by EXEC; the last screenful of\n"
+    "its output is shown at the cursor when it ends, its exit code is the child's,\n"
+    "and its writes count against --free. DOSBox runs in a bubblewrap sandbox: only\n"
+    "the mapped drives' directories (and /usr read-only), no network, nothing of\n"
+    "the home directory; the running release image read-only; links that lead out\n"
+    "of a drive lead nowhere, and MOUNT, IMGMOUNT and BOOT are off. Without\n"
     "bubblewrap tw-150 says so once, refuses a DOS program while a drive holds such\n"
-    "a link, and keeps MOUNT off. A program that writes past a drive's room ends\n"
+    "a link, and keeps MOUNT off. A program that writes past a drive's room, fills\n"
+    "its drive Y: or the sandbox's /tmp (30 MiB each) or reboots the machine ends\n"
     "the run with exit code 2 before the installer goes on.\n"
     "\n"
     "An option's value follows as the next argument, or behind \"=\" (the form for\n"

@@ -26,6 +26,7 @@ struct Options {
     bool dosboxGiven = false;
     std::string dosbox;
     int dosTimeLimit = 0; // 0: the machine's default
+    bool testHostPrograms = false;
     bool headless = false;
     bool keysGiven = false;
     bool unattended = false; // --agree, --install-dir, --no-test or --install-anyway

@@ -128,6 +128,7 @@ std::string SetUpMachine(const Options& o) {
     for (const auto& [letter, bytes] : o.cluster) SetClusterSize(letter, bytes);
     if (o.dosboxGiven) SetDosEngine(o.dosbox);
     if (o.dosTimeLimit) SetDosTimeLimit(o.dosTimeLimit);
+    SetTestHostPrograms(o.testHostPrograms);
     std::string start = CurrentDosDirectory();
     if (!start.empty() && start.back() != '\\') start += '\\';
     std::string program = o.programGiven       ? o.program

@@ -13,6 +13,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/machine/attrs.h"
+#include "platform/host/machine/beneath.h"
 #include "platform/host/machine/dates.h"
 #include "platform/host/machine/drives.h"
 #include "platform/host/machine/files.h"
@@ -129,6 +130,20 @@ void ResetHandles() {
 
 using namespace host::dosfs;
 
+std::vector<std::string> host::FilesOpenForReading() {
+    std::vector<std::string> paths;
+    for (const OpenFile& f : handles) {
+        if (f.fd < 0 || f.access != DosOpenReadOnly) continue;
+        char link[64], target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", f.fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        std::string where = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+        if (!where.empty() && where[0] == '/' && where.find(" (deleted)") == std::string::npos)
+            paths.push_back(where);
+    }
+    return paths;
+}
+
 static int16_t DoCreate(const char* name, uint16_t attr) {
     host::NoteBusy();
     Resolved r;
@@ -143,19 +158,20 @@ static int16_t DoCreate(const char* name, uint16_t attr) {
     if (r.exists) {
         if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
         path = r.entry.path;
-        fd = open(path.c_str(), O_RDWR | O_TRUNC);
+        fd = CreateBeneath(DriveAt(r.drive).hostRoot, path, true);
         if (fd >= 0)
             Grow(r.drive, -static_cast<int64_t>(
                               Allocated(r.drive, static_cast<uint64_t>(r.entry.st.st_size))));
     } else {
         path = r.hostDir + "/" + DosNameText(r.parts.back());
-        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        fd = CreateBeneath(DriveAt(r.drive).hostRoot, path, false);
         if (fd >= 0) NoteHostEntry(path, true);
     }
     if (fd < 0) return HostError(errno);
     struct stat st;
     if (fstat(fd, &st) == 0) StoreAttrBits(path, fd, st, false, static_cast<uint8_t>(attr));
-    if (attr & DosAttrReadOnly) SetWritable(path, false);
+    if ((attr & DosAttrReadOnly) && fstat(fd, &st) == 0)
+        fchmod(fd, st.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     Attach(h, fd, r.drive, DosOpenReadWrite, path);
     handles[h].archived = (attr & DosAttrArchive) != 0;
     return h;
@@ -176,7 +192,9 @@ static int16_t DoOpen(const char* name, uint8_t mode) {
         ((EntryAttr(r.entry) & DosAttrReadOnly) || DriveAt(r.drive).readOnly))
         return -DosErrAccessDenied;
     static const int flags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-    int fd = open(r.entry.path.c_str(), flags[access]);
+    int fd = access == DosOpenReadOnly
+                 ? OpenForReading(DriveAt(r.drive).hostRoot, r.entry.path, O_RDONLY)
+                 : OpenForWriting(DriveAt(r.drive).hostRoot, r.entry.path, flags[access]);
     if (fd < 0) return HostError(errno);
     // Sharing modes are taken and checked for their form, then left alone,
     // as by DOS without SHARE: the machine runs one program at a time.

@@ -132,4 +132,9 @@ void LogChild(const std::string& dosPath, const std::string& tail, bool started,
                      (started ? "exit " + std::to_string(exitCode) : std::string("not started")));
 }
 
+void LogLeftOut(const std::string& what, const std::string& dosPath, const std::string& why) {
+    if (!dosfs::Logging()) return;
+    dosfs::LogOp(dosfs::LogTargetOf(dosPath.c_str()), what, 0, " (" + why + ")");
+}
+
 } // namespace host

@@ -127,6 +127,14 @@ std::string LogWriteReason();
 // "run DOSPATH tail "TAIL" exit N = HOSTPATH" ("not started" in place of
 // the exit code for a program that could not be started).
 void LogChild(const std::string& dosPath, const std::string& tail, bool started, int exitCode);
+// "WHAT DOSPATH (WHY) = HOSTPATH": what a program of the machine's own did
+// not do to a file, and why.
+void LogLeftOut(const std::string& what, const std::string& dosPath, const std::string& why);
+
+// The host files that DOS handles hold open for reading only, where they
+// are now (the installer's own file among them): a DOS child sees them
+// read-only.
+std::vector<std::string> FilesOpenForReading();
 
 // ---- the process (process.cpp) -------------------------------------------
 

@@ -1,14 +1,27 @@
 // DOS programs that the host cannot run, run in DOSBox: headless (SDL's
-// dummy video and audio), in a sandbox (bubblewrap) that shows DOSBox only
-// the mapped drives, with a configuration of the run's own, the machine's
-// drives and their room, current directory, environment, command tail and
-// redirections, and a time limit.
+// dummy video and audio), in a sandbox (bubblewrap, sandbox.h) that shows
+// DOSBox only the mapped drives, with a configuration of the run's own
+// (dosconfig.h), the machine's drives and their room, current directory,
+// environment, command tail and redirections, and a time limit. This is the
+// one call a caller makes; the rest is in dosconfig (what DOSBox is given),
+// sandbox, supervise (the process group and its lifeline) and capture (what
+// the child leaves on the run's own drive).
 #pragma once
+#include <cstdint>
 #include <string>
 
+#include "platform/host/machine/machine.h"
+#include "platform/host/programs/sandbox.h"
 #include "platform/host/programs/shell.h"
+#include "platform/host/programs/supervise.h"
 
 namespace host {
+
+// What a DOS child may write on the run's own drive and in the sandbox's
+// temporary space (/tmp, with DOSBox's home): 30 MiB each. The machine
+// looks every 20 ms and stops a child that went past either.
+constexpr uint64_t OwnDriveCap = 30u << 20;
+constexpr uint64_t SandboxTmpCap = 30u << 20;
 
 // The engine: a DOSBox binary (a path, or a name looked up on the host's
 // PATH), "" for none. ResetDosEngine gives "dosbox" and 60 seconds.
@@ -18,22 +31,6 @@ int DosTimeLimit();
 void ResetDosEngine();
 // The binary the engine would run, "" when there is none (or it is off).
 std::string DosEngineBinary();
-// A program as execve wants it: the path itself, or the first executable
-// of that name along the host's PATH; "" when there is none.
-std::string FindProgram(const std::string& name);
-
-// The sandbox DOSBox runs in: a bubblewrap binary (a path, or a name looked
-// up on PATH; "bwrap" by default, and again after ResetDosEngine), "" for
-// none. Without one that works, DOSBox runs unconfined but in its secure
-// mode, and a DOS child is refused while a mapped drive holds a symbolic
-// link that leads out of it.
-void SetDosSandbox(const std::string& program);
-// Whether DOS children run in the sandbox (it is tried once, on the first
-// child, and the answer kept until the sandbox is set again).
-bool DosSandboxWorks();
-// The note, once, that DOS children run without the sandbox and why; ""
-// when there is none to give (or it was taken already).
-std::string TakeDosSandboxNotice();
 
 // A DOS program: an MZ (or ZM) executable, whatever its name, or a file
 // named .COM of 1 to 65,280 bytes (a .COM image). DOS would also load any
@@ -51,7 +48,10 @@ enum class DosRun { Ran, NoEngine, Stopped, Failed };
 // standard output that is not redirected to NUL is caught in a file and
 // then written where io says (its last screenful on the console at the
 // cursor, or all of it into the open DOS file), standard input comes from
-// io's bytes when it is redirected. Throws MachineError (machine.h).
+// io's bytes when it is redirected. Throws MachineError for a child that
+// cannot be started faithfully, or one that wrote past a drive's room,
+// filled its own drive or the sandbox's /tmp past the cap, or rebooted the
+// machine.
 DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                      int* exitCode);
 

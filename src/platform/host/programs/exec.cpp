@@ -1,6 +1,7 @@
 // Starting programs on the virtual machine (4B00h): the machine's own
-// interpreter and archiver on Z:, host programs that stand in for DOS
-// programs, and DOS programs in DOSBox. A host program runs in the host directory of the current
+// interpreter and archiver on Z:, DOS programs in DOSBox, and, for the
+// project's own tests only, host programs that stand in for DOS programs.
+// A host program runs in the host directory of the current
 // DOS directory with the DOS environment; its output goes where DOS would send it, never to the
 // real terminal.
 #include <fcntl.h>
@@ -20,8 +21,10 @@
 #include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
 #include "platform/host/programs/pkzip.h"
+#include "platform/host/programs/roomwatch.h"
 #include "platform/host/programs/shell.h"
 #include "platform/host/programs/zdrive.h"
+#include "platform/host/unique_fd.h"
 #include "platform/kit.h"
 
 namespace host {
@@ -31,6 +34,10 @@ constexpr int16_t DosErrBadFormat = 11;
 constexpr int StoppedExitCode = 255; // a DOS child stopped at the time limit
 int lastExitCode = 0;
 int lastExecError = 0;
+// Host programs and #! scripts on the mapped drives run on the host only
+// when the project's own tests ask for it; otherwise a file found on a
+// drive is a DOS program or nothing, whatever its mode bits.
+bool hostPrograms = false;
 
 // A regular file with an execute bit that is a script (#!) or an ELF program.
 bool HostCanExecute(const std::string& hostPath) {
@@ -79,9 +86,45 @@ struct ConsoleText {
     }
 };
 
-void CloseFd(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+// A pipe's two ends, each with one owner; false when none was made.
+bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    readEnd.Reset(fds[0]);
+    writeEnd.Reset(fds[1]);
+    return true;
+}
+
+// Reads a host program's standard output and error until both end: the
+// output where DOS sends it, the error on the console.
+void Relay(UniqueFd& out, UniqueFd& err, const ProgramIo& io) {
+    ConsoleText outText, errText;
+    char buf[4096];
+    while (out || err) {
+        pollfd fds[2] = {{out.Get(), POLLIN, 0}, {err.Get(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                (k == 0 ? out : err).Reset();
+                continue;
+            }
+            if (k == 1) {
+                errText.Feed(buf, static_cast<size_t>(n));
+            } else if (io.out.kind == StdOut::Console) {
+                outText.Feed(buf, static_cast<size_t>(n));
+            } else {
+                WriteStdOut(io.out, std::string(buf, static_cast<size_t>(n)));
+            }
+        }
+    }
+    outText.End();
+    errText.End();
 }
 
 // Runs a host program and waits for it. False when it could not be started.
@@ -96,75 +139,45 @@ bool SpawnHost(const std::string& hostPath, const std::vector<std::string>& args
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
-    int in = -1;
+    UniqueFd in;
     if (io.hasInput) {
         FILE* tmp = std::tmpfile();
         if (!tmp) return false;
-        in = dup(fileno(tmp));
+        in.Reset(dup(fileno(tmp)));
         std::fwrite(io.input.data(), 1, io.input.size(), tmp);
         std::fclose(tmp); // the file lives on through the duplicate
-        lseek(in, 0, SEEK_SET);
+        if (in) lseek(in.Get(), 0, SEEK_SET);
     } else {
-        in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        in.Reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
     }
-    int out[2] = {-1, -1}, err[2] = {-1, -1}, fail[2] = {-1, -1};
-    if (in < 0 || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(fail, O_CLOEXEC)) {
-        for (int* fd : {&in, &out[0], &out[1], &err[0], &err[1], &fail[0], &fail[1]}) CloseFd(*fd);
+    UniqueFd outRead, outWrite, errRead, errWrite, failRead, failWrite;
+    if (!in || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite) ||
+        !MakePipe(failRead, failWrite))
         return false;
-    }
     pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls until execve. A session of its own
         // keeps the child away from the real terminal.
         setsid();
-        dup2(in, 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
+        dup2(in.Get(), 0);
+        dup2(outWrite.Get(), 1);
+        dup2(errWrite.Get(), 2);
         if (cwd.empty() || chdir(cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
         int e = errno;
-        ssize_t w = write(fail[1], &e, sizeof e);
+        ssize_t w = write(failWrite.Get(), &e, sizeof e);
         (void)w;
         _exit(127);
     }
-    for (int* fd : {&in, &out[1], &err[1], &fail[1]}) CloseFd(*fd);
-    if (pid < 0) {
-        for (int* fd : {&out[0], &err[0], &fail[0]}) CloseFd(*fd);
-        return false;
-    }
-    ConsoleText outText, errText;
-    char buf[4096];
-    while (out[0] >= 0 || err[0] >= 0) {
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            ssize_t n = read(fds[k].fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                CloseFd(k == 0 ? out[0] : err[0]);
-                continue;
-            }
-            if (k == 1) {
-                errText.Feed(buf, static_cast<size_t>(n));
-            } else if (io.out.kind == StdOut::Console) {
-                outText.Feed(buf, static_cast<size_t>(n));
-            } else {
-                WriteStdOut(io.out, std::string(buf, static_cast<size_t>(n)));
-            }
-        }
-    }
-    CloseFd(out[0]);
-    CloseFd(err[0]);
-    outText.End();
-    errText.End();
+    in.Reset();
+    outWrite.Reset();
+    errWrite.Reset();
+    failWrite.Reset();
+    if (pid < 0) return false;
+    Relay(outRead, errRead, io);
     int execErrno = 0;
     ssize_t got;
-    do got = read(fail[0], &execErrno, sizeof execErrno);
+    do got = read(failRead.Get(), &execErrno, sizeof execErrno);
     while (got < 0 && errno == EINTR);
-    CloseFd(fail[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -174,30 +187,6 @@ bool SpawnHost(const std::string& hostPath, const std::vector<std::string>& args
 }
 
 } // namespace
-
-RoomWatch::RoomWatch() : usage(LimitedDriveUsage()) {
-    for (char d = 'A'; d <= 'Z'; ++d) over[d - 'A'] = DriveOverdraft(d);
-}
-
-bool RoomWatch::Overdrawn() {
-    ChargeDriveGrowth(usage);
-    for (char d = 'A'; d <= 'Z'; ++d)
-        if (DriveOverdraft(d) > over[d - 'A']) return true;
-    return false;
-}
-
-void RoomWatch::Check(const std::string& dosPath) {
-    ChargeDriveGrowth(usage);
-    for (char d = 'A'; d <= 'Z'; ++d) {
-        int64_t now = DriveOverdraft(d);
-        if (now <= over[d - 'A']) continue;
-        std::string name = UpperAscii(dosPath.substr(dosPath.find_last_of("\\:") + 1));
-        throw MachineError(name + " (" + dosPath + ") wrote past the room of drive " + d +
-                            ": by " + std::to_string(now) +
-                            " bytes, which DOS would have refused as a full disk; the run ends "
-                            "here, before the installer deletes or writes anything more");
-    }
-}
 
 int LastExitCode() {
     return lastExitCode;
@@ -221,7 +210,7 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
     case MachineProgram::None: break;
     }
     int code = 0;
-    if (HostCanExecute(hostPath)) {
+    if (hostPrograms && HostCanExecute(hostPath)) {
         RoomWatch watch;
         if (!SpawnHost(hostPath, SplitArgs(tail), io, &code)) return RunResult::NotRunnable;
         watch.Check(dosPath);
@@ -246,8 +235,13 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
     return RunResult::Ran;
 }
 
+void SetTestHostPrograms(bool on) {
+    hostPrograms = on;
+}
+
 void ResetExec() {
     lastExitCode = 0;
+    hostPrograms = false;
     ResetDosEngine();
     MountZDrive();
 }

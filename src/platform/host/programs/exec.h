@@ -14,27 +14,14 @@ namespace host {
 // failed, with the DOS error LastExecError gives.
 enum class RunResult : uint8_t { Ran, NotRunnable, Failed };
 // Runs the program of a DOS path with a command tail: the machine's own
-// interpreter or archiver, a file that the host can execute, or else a DOS
-// program in DOSBox (dosbox.h). A DOS program that runs longer than the
+// interpreter or archiver, or else a DOS program in DOSBox (dosbox.h). A
+// file that the host could execute (#! or ELF) is no more than any other
+// file of a drive: a DOS program if it is one, else NotRunnable; it runs on
+// the host only after SetTestHostPrograms(true). A DOS program that runs longer than the
 // time limit is stopped with a line on the console and exit code 255.
 // Without an engine a DOS program is NotRunnable and nothing happens.
 RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                          int depth);
-
-// What the files of the limited drives hold before a program that writes
-// host files directly (the archiver, a host program, a DOS child); Check
-// charges what it wrote and, when that took a drive past its room, ends
-// the run with MachineError naming the program, the drive and by how much
-// (on DOS the disk would have been full, and nothing the installer does
-// after it, such as deleting the old version, may follow).
-struct RoomWatch {
-    RoomWatch();
-    void Check(const std::string& dosPath);
-    // Charges what was written so far; whether a drive went past its room.
-    bool Overdrawn();
-    DriveUsage usage;
-    int64_t over[26];
-};
 
 // The exit code of the last program that ran (as DOS service 4Dh gives it).
 int LastExitCode();
@@ -42,8 +29,14 @@ int LastExitCode();
 // insufficient memory, 11 bad format ...).
 int LastExecError();
 
+// The project's own tests stand host programs and #! scripts in for DOS
+// programs: with this on, a regular file with an execute bit that is a #!
+// script or an ELF program runs on the host. Off by default and again
+// after ResetExec; never for files that a user's installation holds.
+void SetTestHostPrograms(bool on);
+
 // Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
-// forgets the last exit code; the DOS engine is dosbox again, with the
+// forgets the last exit code; host programs are off again; the DOS engine is dosbox again, with the
 // time limit of 60 seconds.
 void ResetExec();
 

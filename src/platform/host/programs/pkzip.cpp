@@ -1,11 +1,17 @@
 // The machine's archiver on libzip.
 #include "platform/host/programs/pkzip.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include "platform/dos.h"
+#include "platform/host/machine/beneath.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -25,6 +31,61 @@ std::string DirectoryOf(const std::string& path) {
 
 void Say(const StdOut& out, const std::string& line) {
     WriteStdOut(out, line + "\r\n");
+}
+
+std::vector<std::string> notes; // the names left out, for TakeArchiverNotes
+
+std::string FullDosPath(const std::string& dosPath) {
+    if (dosPath.size() >= 2 && dosPath[1] == ':') return dosPath;
+    std::string cwd = CurrentDosDirectory();
+    if (!dosPath.empty() && dosPath[0] == '\\') return cwd.substr(0, 2) + dosPath;
+    return cwd + (cwd.back() == '\\' ? "" : "\\") + dosPath;
+}
+
+// How many names of the directory dirFd lead to the file st.
+nlink_t NamesHere(int dirFd, const struct stat& st) {
+    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) close(fd);
+        return 0;
+    }
+    nlink_t n = 0;
+    while (dirent* e = readdir(d)) {
+        struct stat est;
+        if (fstatat(dirfd(d), e->d_name, &est, AT_SYMLINK_NOFOLLOW) == 0 &&
+            est.st_dev == st.st_dev && est.st_ino == st.st_ino)
+            ++n;
+    }
+    closedir(d);
+    return n;
+}
+
+// A member's bytes, read through no link: "" when they were read, else why
+// the member is left out. A symbolic link, or a file that also has a name
+// outside its directory (a hard link), is never packed: what it holds
+// belongs to another file.
+std::string ReadMember(const std::string& dosPath, std::string& data) {
+    std::string host = HostPathOf(dosPath);
+    char letter = dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath[0] : CurrentDosDirectory()[0];
+    size_t slash = host.rfind('/');
+    if (host.empty() || slash == std::string::npos) return "it cannot be read";
+    UniqueFd dir = dosfs::OpenDirBeneath(DriveRoot(letter), host.substr(0, slash));
+    UniqueFd file(dir ? dosfs::OpenLeaf(dir.Get(), host.substr(slash + 1), O_RDONLY | O_NONBLOCK, 0)
+                      : -1);
+    if (!file && errno == ELOOP) return "a symbolic link";
+    struct stat st;
+    if (!file || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return "it cannot be read";
+    if (st.st_nlink > 1 && NamesHere(dir.Get(), st) < st.st_nlink)
+        return "a hard link of a file with a name outside its directory";
+    char buf[32768];
+    ssize_t n;
+    while ((n = read(file.Get(), buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "it cannot be read";
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return "";
 }
 
 // Every ordinary file that matches one of the patterns, each once.
@@ -100,7 +161,42 @@ std::string TemporaryName(const std::string& dir) {
     }
 }
 
+// Adds each member to the archive za from its bytes, read into kept
+// (which must outlive the archive's close), or says why it left it out.
+void AddMembers(zip_t* za, const std::vector<Member>& members, const std::string& archive,
+                const StdOut& out, std::vector<std::string>& kept) {
+    for (size_t k = 0; k < members.size(); ++k) {
+        const Member& m = members[k];
+        std::string why = ReadMember(m.dosPath, kept[k]);
+        if (!why.empty()) {
+            std::string dos = UpperAscii(FullDosPath(m.dosPath));
+            notes.push_back("PKZIP left " + dos + " out of " + UpperAscii(archive) + ": " + why);
+            LogLeftOut("not archived", m.dosPath, why);
+            Say(out, "  Skipping: " + m.name + " (" + why + ")");
+            continue;
+        }
+        zip_source_t* src = zip_source_buffer(za, kept[k].data(), kept[k].size(), 0);
+        zip_int64_t idx =
+            src ? zip_file_add(za, m.name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437) : -1;
+        if (idx < 0) {
+            if (src) zip_source_free(src);
+            Say(out, "  Skipping: " + m.name);
+            continue;
+        }
+        zip_uint64_t i = static_cast<zip_uint64_t>(idx);
+        zip_file_set_dostime(za, i, m.time, m.date, 0);
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, m.attr);
+        Say(out, "  Adding: " + m.name);
+    }
+}
+
 } // namespace
+
+std::vector<std::string> TakeArchiverNotes() {
+    std::vector<std::string> taken;
+    taken.swap(notes);
+    return taken;
+}
 
 int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
     std::string archive;
@@ -167,20 +263,8 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
         return ArchiverBadArchive;
     }
     Say(out, (attr >= 0 ? "Updating ZIP: " : "Creating ZIP: ") + UpperAscii(archive));
-    for (const Member& m : members) {
-        zip_source_t* src = zip_source_file(za, HostPathOf(m.dosPath).c_str(), 0, -1);
-        zip_int64_t idx =
-            src ? zip_file_add(za, m.name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437) : -1;
-        if (idx < 0) {
-            if (src) zip_source_free(src);
-            Say(out, "  Skipping: " + m.name);
-            continue;
-        }
-        zip_uint64_t i = static_cast<zip_uint64_t>(idx);
-        zip_file_set_dostime(za, i, m.time, m.date, 0);
-        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, m.attr);
-        Say(out, "  Adding: " + m.name);
-    }
+    std::vector<std::string> kept(members.size()); // their bytes, until the archive is closed
+    AddMembers(za, members, archive, out, kept);
     std::string bytes;
     bool built = zip_close(za) == 0 && SourceBytes(image, bytes);
     if (!built) zip_discard(za);

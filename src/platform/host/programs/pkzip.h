@@ -21,6 +21,13 @@ enum : int {
     ArchiverDiskFull = 14,    // the disk filled up: no archive written, an old one kept
 };
 
+// A member that is a symbolic link, or a file with a hard link outside its
+// directory, is left out (its bytes belong to another file): the archiver
+// says so on its output, in the log, and in a note TakeArchiverNotes gives.
+// The notes since the last call: "PKZIP left C:\TW\X.AUT out of
+// OLD-CFG.ZIP: a symbolic link".
+std::vector<std::string> TakeArchiverNotes();
+
 // Runs the archiver with its arguments (options beginning with '-' are
 // accepted and ignored); messages go to out. Returns its exit code.
 int RunArchiver(const std::vector<std::string>& args, const StdOut& out);

@@ -7,12 +7,15 @@
 #include "platform/host/programs/zdrive.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace host {
@@ -49,6 +52,73 @@ std::vector<std::string> StaleRunDirectories(const std::string& tmp, const std::
     }
     closedir(d);
     return stale;
+}
+
+namespace {
+
+constexpr long MaxRounds = 1000000;
+
+// Unlinks every entry of the directory fd that is no directory; the name of
+// one that is (the first met) goes to sub ("" when there is none). False
+// when the directory could not be read.
+bool ClearFiles(int fd, char* sub, size_t subSize) {
+    sub[0] = '\0';
+    alignas(8) char buf[4096];
+    for (int pass = 0; pass < 64; ++pass) {
+        if (lseek(fd, 0, SEEK_SET) < 0) return false;
+        bool removed = false;
+        for (;;) {
+            long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+            if (n < 0) return false;
+            if (n == 0) break;
+            for (long pos = 0; pos < n;) {
+                // struct linux_dirent64: ino (8), off (8), reclen (2), type (1), name
+                unsigned short reclen;
+                std::memcpy(&reclen, buf + pos + 16, sizeof reclen);
+                const char* entry = buf + pos + 19;
+                pos += reclen;
+                if (std::strcmp(entry, ".") == 0 || std::strcmp(entry, "..") == 0) continue;
+                if (unlinkat(fd, entry, 0) == 0) {
+                    removed = true;
+                } else if (errno == EISDIR && !sub[0] && std::strlen(entry) < subSize) {
+                    std::strcpy(sub, entry);
+                }
+            }
+        }
+        if (!removed || sub[0]) return true;
+    }
+    return true;
+}
+
+} // namespace
+
+void RemoveTree(const char* path) {
+    for (long round = 0; round < MaxRounds; ++round) {
+        int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOTDIR || errno == ELOOP) unlink(path);
+            return;
+        }
+        // Down to a directory that holds no directory, files cleared on the way.
+        int parent = -1;
+        char name[256] = "", sub[256];
+        while (ClearFiles(fd, sub, sizeof sub) && sub[0]) {
+            int next = openat(fd, sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) break;
+            if (parent >= 0) close(parent);
+            parent = fd;
+            fd = next;
+            std::memcpy(name, sub, sizeof name);
+        }
+        close(fd);
+        if (parent < 0) {
+            rmdir(path);
+            return;
+        }
+        bool gone = unlinkat(parent, name, AT_REMOVEDIR) == 0;
+        close(parent);
+        if (!gone) return; // it cannot be removed: no round would get further
+    }
 }
 
 } // namespace host
