@@ -427,7 +427,7 @@ struct Point {
 const char* const ChangingCalls = "write,pwrite64,rename,renameat,renameat2,unlink,unlinkat,"
                                   "mkdir,mkdirat,ftruncate,fsync,fdatasync,fchmod,fchmodat,"
                                   "chmod,fsetxattr,setxattr,lsetxattr,fremovexattr,utimensat,"
-                                  "link,linkat,symlink,symlinkat,openat,flock";
+                                  "link,linkat,symlink,symlinkat,openat,openat2,flock";
 
 std::vector<Point> ChangingPoints(const std::string& traceFile) {
     std::vector<Point> points;
@@ -440,7 +440,8 @@ std::vector<Point> ChangingPoints(const std::string& traceFile) {
         std::string name = m[1];
         int n = ++seen[name];
         // An open that only reads changes nothing.
-        if (name == "openat" && !std::regex_search(line, std::regex("O_WRONLY|O_RDWR|O_CREAT")))
+        if ((name == "openat" || name == "openat2") &&
+            !std::regex_search(line, std::regex("O_WRONLY|O_RDWR|O_CREAT")))
             continue;
         // The runner's own files (none here but the standard ones).
         if (name == "write" && line.rfind("write(2,", 0) == 0) continue;
