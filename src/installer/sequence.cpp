@@ -45,19 +45,24 @@ void InstallSequence() {
     ProgressFrame();
     ShowRecoveryNote();
     PreFlight(upgrade);
+    ExportNotStarted = nullptr;
     if (upgrade) {
         // An interrupted run's export stands: the program that would make it
         // again may be the new one, or half of it.
         if (!ExportKept) {
             ExportStarts();
             ExportConfiguration();
-            ExportMade();
+            if (!ExportNotStarted) ExportMade();
         }
         // The programs ran after the image was verified: it is checked again
         // before anything of the old version changes.
         if (!PayloadVerifiedAgain()) FatalStop("Release file invalid");
     }
     ProgressRest(upgrade);
+    if (ExportNotStarted) {
+        ConsoleWriteLit("Unable to start the configuration export: ");
+        FatalStop(ExportNotStarted);
+    }
     if (upgrade) SpaceCheck(false);
     ClusterCheck(upgrade);
     ConsoleLineEnd();

@@ -47,10 +47,25 @@ static void CannotBeCreated(uint8_t& key) {
     key = 0;
 }
 
+// A drive without a disk, as MS-DOS and FreeDOS tell it.
+static bool NotReady(int16_t critical) {
+    return critical == DosCritNotReady || critical == DosCritGeneralFailure;
+}
+
+// The page's status line, or after a drive that was not ready or a disk
+// that was write-protected (DOS's critical error, which the installer
+// fails) the offer to try again once the user has seen to it.
+static void ShowStatus(int16_t critical) {
+    StatusLine(NotReady(critical)                  ? NotReadyStatus
+               : critical == DosCritWriteProtected ? WriteProtectedStatus
+                                                   : DirectoryStatus);
+}
+
 // F10: on a directory that cannot be written, or that cannot be entered,
 // key becomes 0 and the page stays: the installation goes nowhere else.
 static void Confirm(uint8_t& key) {
     DirectoryMade = false;
+    DosTakeCriticalError();
     if (!DirectoryWritable(InstallDirectory)) {
         char name[256];
         if (PStrToDosPath(InstallDirectory, "", name)) DirectoryMade = Int21MakeDir(name) >= 0;
@@ -62,8 +77,12 @@ static void Confirm(uint8_t& key) {
             CannotBeCreated(key);
         }
     }
+    int16_t critical = key ? -1 : DosTakeCriticalError();
+    ShowStatus(critical);
     SaveRememberedDirectories();
-    if (!EnterDirectory(InstallDirectory) && key) CannotBeCreated(key);
+    // A drive that is not ready stays unselected: its space check could only
+    // end the installation, where the page offers to try again.
+    if (!NotReady(critical) && !EnterDirectory(InstallDirectory) && key) CannotBeCreated(key);
     CountReplacedBytes();
     ReadReleaseImageSize();
     SpaceCheck(true);
@@ -71,7 +90,7 @@ static void Confirm(uint8_t& key) {
 
 char InstallDirectoryScreen() {
     PageFrame("SOFTWARE INSTALLATION");
-    StatusLine(DirectoryStatus);
+    ShowStatus(-1);
     FlushKeys();
     BoxWithTitle(15, 10, 3, 58, "DIRECTORY TO INSTALL TARNWICK");
     WriteAtLit("Tarnwick will be installed in the specified directory.", 6, 5, AttrFrame);

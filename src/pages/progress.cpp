@@ -9,13 +9,22 @@
 #include "screen/cells.h"
 #include "screen/frames.h"
 
-// Runs one command line through the interpreter that COMSPEC names (none
-// when it is missing) and waits for it; nothing about the run is examined.
-static void RunCommand(const PString& tail) {
+const char* ExportNotStarted;
+
+// Runs one command line through the interpreter that COMSPEC names and
+// waits for it: nullptr once it ran, else why it could not be started.
+static const char* RunCommand(const PString& tail) {
     PString comspec;
-    DosGetEnv("COMSPEC", comspec);
+    if (!DosGetEnv("COMSPEC", comspec)) return "COMSPEC is not set";
     char program[256];
-    if (PStrToDosPath(comspec, "", program)) Int21Exec(program, tail);
+    if (!comspec.len || !PStrToDosPath(comspec, "", program)) return "COMSPEC names no program";
+    switch (Int21Exec(program, tail)) {
+    case 0: return nullptr;
+    case -DosErrFileNotFound:
+    case -DosErrPathNotFound: return "command interpreter not found";
+    case -DosErrNoMemory: return "not enough memory";
+    default: return "command interpreter cannot be run";
+    }
 }
 
 void BackupConfiguration(const char* archiveName, const char* patterns) {
@@ -38,7 +47,7 @@ void ExportConfiguration() {
     WriteAtLit("Your current configuration is being exported.", 5, 5, AttrFrame);
     PString tail;
     PStrSet(tail, "/c TW EXPORT TARNWICK.AUT >NUL");
-    RunCommand(tail);
+    ExportNotStarted = RunCommand(tail);
     HideCursor();
     BackupConfiguration("OLD-CFG.ZIP", "*.AUT *.DSI");
     HideCursor();
@@ -52,6 +61,7 @@ void ProgressRest(bool upgrade) {
 }
 
 void ProgressScreen() {
+    ExportNotStarted = nullptr;
     ProgressFrame();
     bool upgrade = HeaderByte(0) != '0';
     if (upgrade) ExportConfiguration();

@@ -20,6 +20,7 @@ enum : uint16_t {
     BdaKeyRingEnd = 0x3E,
     BdaKeyBufferStart = 0x80,
     BdaKeyBufferEnd = 0x82,
+    BdaBreakFlag = 0x71, // bit 7: Ctrl+Break was pressed
 };
 uint16_t BdaPeek16(uint16_t offset);
 void BdaPoke16(uint16_t offset, uint16_t value);

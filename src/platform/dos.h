@@ -13,10 +13,13 @@ enum : int16_t {
     DosErrTooManyOpen = 4,
     DosErrAccessDenied = 5,
     DosErrInvalidHandle = 6,
+    DosErrNoMemory = 8,
+    DosErrBadFormat = 11,
     DosErrInvalidAccess = 12,
     DosErrInvalidDrive = 15,
     DosErrNotSameDevice = 17,
     DosErrNoMoreFiles = 18,
+    DosErrFail = 83, // a critical error failed the call (a write-protected drive)
 };
 
 // Open modes (AL of 3Dh): access in bits 0-2, sharing in bits 4-6.
@@ -82,11 +85,13 @@ void DosTidyInterruptedRuns();
 bool DosSoleName(const char* pattern, const char* found);
 
 // 36h: drive 0 = default. sectorsPerCluster is 0xFFFF for an invalid drive.
+// The DOS build asks 7303h (FAT32's free space, with the true cluster size
+// and 32-bit counts) first where the kernel knows it.
 struct DosFreeSpace {
     uint16_t sectorsPerCluster;
-    uint16_t freeClusters;
     uint16_t bytesPerSector;
-    uint16_t totalClusters;
+    uint32_t freeClusters;
+    uint32_t totalClusters;
 };
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out);
 
@@ -112,6 +117,15 @@ uint8_t Int21ReadCharNoEcho(); // 07h: waits for a key
 int16_t Int21Exec(const char* program, const PString& tail);
 
 [[noreturn]] void Int21Exit(uint8_t code); // 4Ch
+
+// The critical error (INT 24h) that a call met since the last look and that
+// the installer's handler failed: its DOS code, or -1 for none. Looking
+// forgets it. (Before DOS 3.1, which has no Fail answer, DOS's own handler
+// asks the user and nothing is recorded.)
+// A drive without a disk is "not ready" to MS-DOS, a "general failure" to
+// FreeDOS.
+enum : int16_t { DosCritWriteProtected = 0, DosCritNotReady = 2, DosCritGeneralFailure = 12 };
+int16_t DosTakeCriticalError();
 
 // The process: the command tail from the PSP, an environment variable (false,
 // and out empty, when missing) and the full path of the running program

@@ -27,6 +27,12 @@ void MoveCursorAbsolute(uint8_t x, uint8_t y);
 void DeleteLine();
 bool KeyWaiting();
 void QueueKeys(const PString& s);
+// Ctrl+C (character 03h) and Ctrl+Break (the 0000h word the BIOS leaves)
+// are ordinary keys while the installer runs, and ignored: before DOS's
+// own handling comes back (at the exit, around a child) they leave the
+// ring, the other keys keeping their order, and the BIOS's break flag is
+// cleared, so that DOS finds nothing to act on.
+void DropBreakKeys();
 
 // Console output: at the cursor in TextAttribute, wrapping at the window's
 // right edge and scrolling at its bottom; CR, LF and BS move the cursor and

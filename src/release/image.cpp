@@ -152,7 +152,9 @@ bool ExtractEntry(uint8_t i) {
     if (out >= 0 && Int21CommitFile(out) < 0) whole = false;
     DosClose(out);
 
-    int16_t stamp = DosOpen(name, DosOpenReadWrite | DosShareCompat);
+    // Only a file that was created here gets the release's date: a hidden or
+    // system file of that name, which DOS would not create over, opens too.
+    int16_t stamp = out >= 0 ? DosOpen(name, DosOpenReadWrite | DosShareCompat) : -1;
     if (stamp >= 0) {
         Int21SetFileTime(stamp, StampTimeWord(), StampDateWord());
         Int21CommitFile(stamp);

@@ -2,11 +2,12 @@
 // the user, the integrity test runs where the archive is (--no-test skips
 // it), and any other question ends the run with exit code 3 and what the
 // installer asked.
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "support/drive.h"
 #include "platform/host/console/unattended.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -144,12 +145,21 @@ TEST_F(UnattendedRun, AQuestionNoOptionAnswersEndsWithThree) {
     struct Case {
         Args args;
         std::string err;
+        const char* status = "INSTALLATION: F10";
     } cases[] = {
         {{"--agree"},
          "tw-150: the installer asks for the installation directory; --install-dir DIR names "
          "it\n"},
         {{"--agree", "--install-dir", "C:\\NO\\SUCH"},
          "tw-150: the installer says: ERROR: \"C:\\NO\\SUCH\" cannot be created\n"},
+        // The page after a critical error, which offers a retry, is still the
+        // install-directory page.
+        {{"--agree", "--install-dir", "B:\\TW", "--no-disk", "B"},
+         "tw-150: the installer says: ERROR: \"B:\\TW\" cannot be created\n",
+         "INSTALLATION: Drive"},
+        {{"--agree", "--install-dir", "C:\\TW", "--read-only", "C"},
+         "tw-150: the installer says: ERROR: \"C:\\TW\" cannot be created\n",
+         "INSTALLATION: Disk "},
     };
     for (const Case& c : cases) {
         TwRun run = Run(c.args);
@@ -160,7 +170,7 @@ TEST_F(UnattendedRun, AQuestionNoOptionAnswersEndsWithThree) {
                                          0),
                   0u)
             << run.err;
-        EXPECT_EQ(run.screen.Text(0, 0, 17), "INSTALLATION: F10");
+        EXPECT_EQ(run.screen.Text(0, 0, 19).substr(0, std::strlen(c.status)), c.status);
         EXPECT_FALSE(fs::exists(C() + "/TW.EXE"));
     }
 }

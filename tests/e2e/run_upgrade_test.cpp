@@ -8,8 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "support/drive.h"
 #include "platform/host/programs/dosbox.h"
+#include "platform/host/programs/exec.h"
+#include "support/drive.h"
 #include "support/release.h"
 
 namespace {
@@ -132,6 +133,47 @@ TEST_F(UpgradeRun, ExportsBacksUpCleansUpAndSaysHowToStart) {
     EXPECT_EQ(run.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
     EXPECT_EQ(Line(run.screen, 1).substr(0, 42), "--- NOTE: NODELIST.AUT renamed to TWNL.AUT");
     ExpectCompletionLine(run.screen);
+}
+
+// The command interpreter cannot be started: too little memory left beside
+// the installer, COMSPEC naming no program or no file. The progress page is
+// drawn whole, the reason stands at the cursor, and the upgrade stops with
+// exit code 200 before anything old is deleted.
+TEST_F(UpgradeRun, AnExportThatCannotStartStopsBeforeTheCleanUp) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        // One byte short of what the interpreter needs beside the installer
+        // (its image's header tells what the installer keeps).
+        {{"--memory",
+          std::to_string(host::LoadMemory(C() + "/DL/TW-150.EXE") + host::InterpreterMemory - 1)},
+         "not enough memory"},
+        {{"--env", "COMSPEC="}, "COMSPEC names no program"},
+        {{"--env", "COMSPEC=C:\\NONE.COM"}, "command interpreter not found"},
+        {{"--env", "COMSPEC=C:\\TW\\MAIN.DSI"}, "command interpreter cannot be run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OldProgram();
+        Old("TWMAILER.EXE");
+        Old("TW01.140");
+        Old("MAIN.DSI", "dial script");
+        fs::remove(log);
+        std::vector<std::string> args = {"--start", "C:\\DL", "--keys", IntoTw};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        TwRun run = Tw150(args);
+        EXPECT_EQ(run.exitCode, 200) << run.err;
+        std::string line = std::string("Unable to start the configuration export: ") + c.reason;
+        EXPECT_EQ(run.screen.Text(0, 0, int(line.size())), line);
+        EXPECT_EQ(run.screen.Text(5, 5, 47), "The software is being upgraded to version 1.50.");
+        EXPECT_EQ(run.screen.Text(12, 11, 21), "INSTALLATION PROGRESS");
+        EXPECT_NE(run.err.find(line), std::string::npos);
+        for (const char* old : {"TW.EXE", "TWMAILER.EXE", "TW01.140", "MAIN.DSI"})
+            EXPECT_TRUE(fs::exists(C() + "/TW/" + old)) << old;
+        EXPECT_FALSE(fs::exists(C() + "/TW/TW01.150"));
+        EXPECT_FALSE(fs::exists(log)) << "no program ran";
+    }
 }
 
 TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {

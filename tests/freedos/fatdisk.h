@@ -11,14 +11,20 @@
 namespace fdtest {
 
 // Where the partition starts: sector 63, as mtools addresses it
-// ("IMAGE@@32256").
+// ("IMAGE@@32256"). A floppy image has its file system from sector 0.
 constexpr long PartitionOffset = 63 * 512;
 
 struct DiskShape {
     long megabytes = 8;        // the whole disk
     int sectorsPerCluster = 1; // 512-byte sectors
-    int fatBits = 16;          // 12 or 16
+    int fatBits = 16;          // 12, 16 or 32
+    bool floppy = false;       // a 1.44 MB floppy instead (FAT12, no partition)
+    int rootEntries = 0;       // FAT12/16: entries of the root directory (0: mkfs.fat's)
 };
+
+// Where the file system of an image starts: 0 for a floppy, else the
+// partition's offset.
+long VolumeOffset(const std::string& image);
 
 // Makes a new disk image at path. "" when it worked, else what failed.
 std::string MakeDisk(const std::string& path, const DiskShape& shape);
@@ -42,7 +48,7 @@ struct FatEntry {
     uint16_t date = 0; // DOS date and time words
     uint16_t time = 0;
     uint32_t size = 0;
-    uint16_t firstCluster = 0;
+    uint32_t firstCluster = 0;
     uint32_t clusters = 0; // clusters in its chain
     std::string data;      // a file's contents (size bytes of its chain)
 };
@@ -53,6 +59,7 @@ struct FatVolume {
     uint32_t bytesPerCluster = 0;
     uint32_t totalClusters = 0;
     uint32_t freeClusters = 0;
+    uint32_t rootEntries = 0; // FAT12/16: the root directory's entries (0 on FAT32)
     // Every file and directory below the root, by path ("TW/TW.EXE").
     std::map<std::string, FatEntry> entries;
 };

@@ -92,9 +92,9 @@ std::string MakeFloppy(const fs::path& dir, const FreedosOptions& o) {
         (dir / "CONFIG.SYS").string(),
         "FILES=20\r\nBUFFERS=20\r\nLASTDRIVE=Z\r\nSHELL=A:\\COMMAND.COM /E:1024 /P\r\n");
     twtest::WriteFile((dir / "AUTOEXEC.BAT").string(),
-                      "@ECHO OFF\r\nSET PATH=D:\\BIN;A:\\\r\n" + start + "\r\nCD " + cd +
-                          "\r\nCLS\r\nD:\\FDRUN.COM " + o.program +
-                          (o.tail.empty() ? "" : " " + o.tail) + "\r\n");
+                      "@ECHO OFF\r\nSET PATH=D:\\BIN;A:\\\r\n" + start + "\r\nCD " + cd + "\r\n" +
+                          (o.before.empty() ? "" : o.before + "\r\n") + "CLS\r\nD:\\FDRUN.COM " +
+                          o.program + (o.tail.empty() ? "" : " " + o.tail) + "\r\n");
     std::string err = Mtools("mdel", a.string(),
                              "::/KERNEL.SYS ::/COMMAND.COM ::/CONFIG.SYS ::/AUTOEXEC.BAT", false);
     for (const char* f : {"KERNEL.SYS", "CONFIG.SYS", "AUTOEXEC.BAT"})
@@ -210,9 +210,13 @@ std::string PmemsaveJson(uint32_t address, uint32_t size, const fs::path& file) 
 
 enum class Boot { Ended, Hung, Failed, PoweredOff };
 
-// One boot: power on, type the keys, wait for the end.
+// One boot: power on, type the keys, wait for the end. A key of the script
+// is typed when the program waits for one; the keys typed ahead behind it
+// follow while it works, one every AheadGap.
+constexpr auto AheadGap = std::chrono::milliseconds(150);
+
 Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<std::string>& typed,
-              FreedosResult& r) {
+              const std::vector<bool>& ahead, FreedosResult& r) {
     ++boots;
     const fs::path sock = dir / "qmp.sock", bdaFile = dir / "bda.bin",
                    screenFile = dir / "screen.bin";
@@ -239,7 +243,15 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
                                      "-drive",
                                      "file=" + (dir / "a.img").string() + ",format=raw,if=floppy"};
     std::vector<std::string> images;
-    for (const FreedosDisk& d : o.disks) images.push_back(d.image);
+    for (const FreedosDisk& d : o.disks) {
+        if (d.letter == 'B' && d.image.empty()) // a drive with no diskette in it
+            args.insert(args.end(), {"-device", "floppy,unit=1,drive-type=144"});
+        else if (d.letter == 'B')
+            args.insert(args.end(), {"-drive", "file=" + d.image + ",format=raw,if=floppy,index=1" +
+                                                   (d.readOnly ? ",readonly=on" : "")});
+        else
+            images.push_back(d.image);
+    }
     images.insert(images.begin() + (images.empty() ? 0 : 1), (dir / "d.img").string());
     for (size_t i = 0; i < images.size(); ++i)
         args.insert(args.end(), {"-drive", "file=" + images[i] +
@@ -266,7 +278,18 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
     Clock::time_point powerOffAt = Clock::time_point::max();
     int status = -1;
     Boot outcome = Boot::Failed;
+    auto send = [&](const std::string& key) {
+        qmp.Command("{\"execute\":\"human-monitor-command\",\"arguments\":"
+                    "{\"command-line\":\"sendkey " +
+                        key + " 40\"}}",
+                    deadline);
+    };
+    auto aheadDue = Clock::now();
     for (;;) {
+        if (next < typed.size() && ahead[next] && next > 0 && Clock::now() >= aheadDue) {
+            send(typed[next++]);
+            aheadDue = Clock::now() + AheadGap;
+        }
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
             outcome = Boot::Ended;
@@ -303,10 +326,8 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
                     r.keysExhausted = true;
                     break;
                 }
-                std::string cmd = "{\"execute\":\"human-monitor-command\",\"arguments\":"
-                                  "{\"command-line\":\"sendkey " +
-                                  typed[next++] + " 40\"}}";
-                qmp.Command(cmd, deadline);
+                send(typed[next++]);
+                aheadDue = Clock::now() + AheadGap;
                 if (next == typed.size() && o.powerOffAfter >= 0)
                     powerOffAt = Clock::now() + std::chrono::microseconds(
                                                     static_cast<long>(o.powerOffAfter * 1e6));
@@ -351,10 +372,10 @@ std::string QemuKey(uint16_t word) {
         uint16_t word;
         const char* name;
     } named[] = {
-        {0x1C0D, "ret"},    {0x011B, "esc"},    {0x0E08, "backspace"}, {0x0F09, "tab"},
-        {0x4700, "home"},   {0x4800, "up"},     {0x4900, "pgup"},      {0x4B00, "left"},
-        {0x4D00, "right"},  {0x4F00, "end"},    {0x5000, "down"},      {0x5100, "pgdn"},
-        {0x5200, "insert"}, {0x5300, "delete"},
+        {0x1C0D, "ret"},    {0x011B, "esc"},    {0x0E08, "backspace"},  {0x0F09, "tab"},
+        {0x4700, "home"},   {0x4800, "up"},     {0x4900, "pgup"},       {0x4B00, "left"},
+        {0x4D00, "right"},  {0x4F00, "end"},    {0x5000, "down"},       {0x5100, "pgdn"},
+        {0x5200, "insert"}, {0x5300, "delete"}, {0x0000, "ctrl-pause"},
     };
     for (const auto& k : named)
         if (k.word == word) return k.name;
@@ -386,9 +407,11 @@ FreedosResult RunOnFreedos(const FreedosOptions& o) {
     std::vector<host::ScriptKey> keys;
     if (!host::ParseKeyScript(o.keys, &keys, &r.error)) return r;
     std::vector<std::string> typed;
+    std::vector<bool> ahead;
     for (const host::ScriptKey& k : keys) {
         typed.push_back(QemuKey(k.word));
-        if (typed.back().empty() || k.ahead) {
+        ahead.push_back(k.ahead);
+        if (typed.back().empty()) {
             r.error = "a key that cannot be typed into QEMU: " + host::KeyNotation(k.word);
             return r;
         }
@@ -413,7 +436,7 @@ FreedosResult RunOnFreedos(const FreedosOptions& o) {
     Boot outcome = Boot::Failed;
     for (int attempt = 0; r.error.empty(); ++attempt) {
         FreedosResult one;
-        outcome = BootOnce(o, dir, typed, one);
+        outcome = BootOnce(o, dir, typed, ahead, one);
         if (outcome != Boot::Hung) {
             one.retries = r.retries;
             r = one;

@@ -18,8 +18,9 @@
 namespace fdtest {
 
 struct FreedosDisk {
-    char letter;       // 'C', 'E', ...: in order, each the next hard disk
-    std::string image; // a disk made with MakeDisk
+    char letter;           // 'C', 'E', ...: in order, each the next hard disk; 'B': the floppy
+    std::string image;     // a disk made with MakeDisk
+    bool readOnly = false; // write-protected (a floppy's tab, QEMU's readonly=on)
 };
 
 struct FreedosOptions {
@@ -28,6 +29,7 @@ struct FreedosOptions {
     std::string program;            // "C:\DL\TW-150.EXE"
     std::string tail;               // its command tail ("" or "/X")
     std::string keys;               // a key script in tw-150's notation
+    std::string before;             // a command AUTOEXEC.BAT runs before the program
     // Files put into D:\BIN, which is on the PATH: DOS name, host file.
     std::vector<std::pair<std::string, std::string>> bin;
     int timeoutSeconds = 120;

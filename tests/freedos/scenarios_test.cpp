@@ -156,6 +156,8 @@ class FreedosScenario : public ::testing::Test {
         top = twtest::MakeTempDir("tw-freedos-test");
         ASSERT_FALSE(top.empty());
         seed = top / "seed";
+        seedB = top / "seedB";
+        hb = top / "hb";
         hc = top / "hc";
         hd = top / "hd";
         fs::create_directories(seed / "DL");
@@ -189,6 +191,7 @@ class FreedosScenario : public ::testing::Test {
         fdtest::FreedosResult dos;
         TwRun host;
         FatVolume volume; // C: of FreeDOS after the run
+        FatVolume floppy; // B:, where there is one
         std::string hostCalls;
     };
 
@@ -211,14 +214,30 @@ class FreedosScenario : public ::testing::Test {
         clusterBytes = before.bytesPerCluster;
         EXPECT_TRUE(
             Shell("cp -a " + twtest::Quote(seed.string()) + " " + twtest::Quote(hc.string())));
+        fs::path floppyImage = noDisk ? fs::path() : top / "b.img";
+        long floppyFree = 0;
+        if (floppy && !noDisk) {
+            fdtest::DiskShape f;
+            f.floppy = true;
+            EXPECT_EQ(fdtest::MakeDisk(floppyImage.string(), f), "");
+            fs::create_directories(seedB);
+            EXPECT_EQ(fdtest::CopyTreeOnto(floppyImage.string(), seedB.string()), "");
+            FatVolume b = fdtest::ReadVolume(floppyImage.string());
+            EXPECT_TRUE(b.valid) << b.error;
+            floppyFree = long(b.freeClusters) * b.bytesPerCluster;
+            EXPECT_TRUE(
+                Shell("cp -a " + twtest::Quote(seedB.string()) + " " + twtest::Quote(hb.string())));
+        }
 
         fdtest::FreedosOptions o;
         o.disks = {{'C', image.string()}};
+        if (floppy) o.disks.push_back({'B', floppyImage.string(), floppyReadOnly});
+        o.before = dosBefore;
         o.startDirectory = start;
         o.program = start + "\\TW-150.EXE";
         o.tail = tail;
         o.keys = keys;
-        o.bin = {{"PKZIP.COM", Tool("CALLREC.COM")}};
+        o.bin = {{"PKZIP.COM", Tool("CALLREC.COM")}, {"EAT.COM", Tool("EAT.COM")}};
         out.dos = fdtest::RunOnFreedos(o);
         if (std::getenv("TW_FREEDOS_SHOW")) {
             const std::string& shown = out.dos.cells.size() == 4000 || out.dos.waitScreens.empty()
@@ -229,6 +248,7 @@ class FreedosScenario : public ::testing::Test {
             std::printf("error: %s\n", out.dos.error.c_str());
         }
         out.volume = fdtest::ReadVolume(image.string());
+        if (floppy && !noDisk) out.floppy = fdtest::ReadVolume(floppyImage.string());
 
         std::vector<std::string> args = {"--drive", "C=" + hc.string(),
                                          "--drive", "D=" + hd.string(),
@@ -237,6 +257,15 @@ class FreedosScenario : public ::testing::Test {
                                          "--free",  "C=" + std::to_string(freeBefore),
                                          "--keys",  keys};
         args.insert(args.end(), {"--cluster", "C=" + std::to_string(clusterBytes)});
+        if (noDisk) {
+            args.insert(args.end(), {"--no-disk", "B"});
+        } else if (floppy) {
+            args.insert(args.end(),
+                        {"--drive", "B=" + hb.string(), "--free", "B=" + std::to_string(floppyFree),
+                         "--cluster", "B=512", "--root-entries", "B=224"});
+            if (floppyReadOnly) args.insert(args.end(), {"--read-only", "B"});
+        }
+        args.insert(args.end(), hostArgs.begin(), hostArgs.end());
         if (!tail.empty()) args.insert(args.end(), {"--", tail});
         out.host = RunTw150(args);
         out.hostCalls = twtest::ReadFile((hd / "CALLS.TXT").string());
@@ -267,7 +296,16 @@ class FreedosScenario : public ::testing::Test {
         }
         EXPECT_EQ(out.dos.keysLeft, 0u);
         ASSERT_TRUE(out.volume.valid) << out.volume.error;
-        auto dosTree = OfVolume(out.volume), hostTree = OfHost(hc);
+        ExpectSameFiles(out.volume, hc);
+        if (floppy && !noDisk) {
+            SCOPED_TRACE("the floppy in B:");
+            ASSERT_TRUE(out.floppy.valid) << out.floppy.error;
+            ExpectSameFiles(out.floppy, hb);
+        }
+    }
+
+    void ExpectSameFiles(const FatVolume& volume, const fs::path& hostDir) {
+        auto dosTree = OfVolume(volume), hostTree = OfHost(hostDir);
         // The filler that takes a FAT disk's room is FreeDOS's alone.
         dosTree.erase("FILLER.BIN");
         for (const auto& [path, d] : dosTree) {
@@ -288,7 +326,27 @@ class FreedosScenario : public ::testing::Test {
                 ADD_FAILURE() << path << " is only on tw-150: " << Describe(h);
     }
 
-    fs::path top, seed, hc, hd;
+    // A file on the floppy in B: before the run.
+    void SeedFloppy(const std::string& rel, const std::string& data) const {
+        fs::path p = seedB / rel;
+        twtest::WriteFile(p.string(), data);
+        struct utimbuf t = {SeedTime, SeedTime};
+        utime(p.c_str(), &t);
+    }
+    // Hidden (2), system (4) and the other bits as DOS keeps them, for both
+    // machines (user.DOSATTRIB, as the machine and CopyTreeOnto read it).
+    void SeedAttr(const std::string& rel, uint8_t attr) const {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%x", attr);
+        ASSERT_EQ(setxattr((seed / rel).c_str(), "user.DOSATTRIB", text, std::strlen(text), 0), 0)
+            << "no user xattrs where the test runs";
+    }
+
+    bool floppy = false, floppyReadOnly = false; // a 1.44 MB floppy in B:
+    bool noDisk = false;                         // with floppy: drive B: is empty
+    std::vector<std::string> hostArgs;           // more options for tw-150
+    std::string dosBefore;                       // run before the program on FreeDOS
+    fs::path top, seed, seedB, hc, hb, hd;
     long freeBefore = 0, clusterBytes = 0;
 };
 
@@ -663,6 +721,253 @@ TEST_F(FreedosScenario, AFreshInstallationThatFitsInClustersExactlyCompletes) {
     EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
     ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
+}
+
+// ---- real DOS at its edges: critical errors, Ctrl+Break, clusters, memory ----
+
+// A write-protected floppy as the installation drive: the kernel's critical
+// error is failed by the installer's handler, and the directory page shows
+// its error row, with no "Abort, Retry, Fail" over it; the page waits again.
+TEST_F(FreedosScenario, AWriteProtectedTargetFloppyGivesTheErrorRow) {
+    Release();
+    floppy = floppyReadOnly = true;
+    SeedFloppy("README.TXT", "a floppy of the user's");
+    Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
+    ExpectSameOutcome(out);
+    ASSERT_TRUE(out.dos.keysExhausted);
+    const std::string& page = out.dos.waitScreens.back();
+    EXPECT_EQ(Text(page, 21, 5, 33), "ERROR: \"B:\\TW\" cannot be created ");
+    EXPECT_EQ(Text(page, 0, 0, 58), "INSTALLATION: Disk write-protected, F10-Retry, ESC-Cancel ");
+    for (int row = 0; row < 25; ++row)
+        EXPECT_EQ(Row(page, row, false).find("Abort"), std::string::npos);
+    EXPECT_EQ(Entry(out.floppy, "TW"), nullptr);
+}
+
+// An empty floppy drive as the installation drive: the kernel's "not
+// ready" is failed, the directory page shows its error row and offers to
+// try again on its status line.
+TEST_F(FreedosScenario, AnEmptyFloppyDriveOffersARetry) {
+    Release();
+    floppy = noDisk = true;
+    Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
+    ExpectSameOutcome(out);
+    ASSERT_TRUE(out.dos.keysExhausted);
+    const std::string& page = out.dos.waitScreens.back();
+    EXPECT_EQ(Text(page, 21, 5, 33), "ERROR: \"B:\\TW\" cannot be created ");
+    EXPECT_EQ(Text(page, 0, 0, 54), "INSTALLATION: Drive not ready, F10-Retry, ESC-Cancel  ");
+}
+
+// A write-protected floppy that the page takes for writable: its directory
+// holds a file of the test file's name, which opens for writing (DOS writes
+// nothing for that), so the write protection is met only by the release
+// files. Each create is failed, named in an error line, and the installation
+// ends with exit code 200; nothing on the floppy changes.
+TEST_F(FreedosScenario, AFloppyWriteProtectedPastThePageEndsWithTheErrorLines) {
+    Release();
+    floppy = floppyReadOnly = true;
+    SeedFloppy("TW/TE$T.$$$", "");
+    Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 19, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
+    EXPECT_EQ(Entry(out.floppy, "TW/TW.EXE"), nullptr);
+    EXPECT_NE(Entry(out.floppy, "TW/TE$T.$$$"), nullptr);
+}
+
+// The installer on a write-protected floppy installs onto the hard disk:
+// its own file is opened for reading only, and TARNWICK.INS, which cannot be
+// saved there, is passed over without a word.
+TEST_F(FreedosScenario, AWriteProtectedSourceFloppyInstalls) {
+    floppy = floppyReadOnly = true;
+    SeedFloppy("TW-150.EXE", twtest::ReadFile((releases / "TW-150.EXE").string()));
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", {}, "B:\\");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+    EXPECT_EQ(Entry(out.floppy, "TARNWICK.INS"), nullptr);
+    EXPECT_NE(Entry(out.floppy, "TW-150.EXE"), nullptr);
+}
+
+// Big volumes, where 36h scales its answer: FAT32 with more than 65,535
+// clusters of 4 KB and FAT16 with 64 KB clusters. The room is counted in the
+// true clusters that 7303h tells: with exactly the clusters that a fresh
+// installation into a new directory takes it completes and leaves none free;
+// with one cluster fewer it is refused before anything is extracted.
+struct BigVolume {
+    const char* what;
+    fdtest::DiskShape shape;
+};
+
+class FreedosBigVolume : public FreedosScenario, public ::testing::WithParamInterface<BigVolume> {};
+
+TEST_P(FreedosBigVolume, InstallsExactlyWhenTheClustersFit) {
+    Release();
+    const long cluster = GetParam().shape.sectorsPerCluster * 512L;
+    // Each release file, TARNWICK.INS in C:\DL and in C:\TW and the new
+    // directory take whole clusters (a directory of 4 KB clusters holding
+    // 22 entries: one).
+    long clusters = 2 + 1;
+    for (const ReleaseName& n : ReleaseNames) {
+        std::string name(n.text, n.len);
+        long size = name == "TW01.150" ? 40000 : long(name.size() + 31);
+        clusters += (size + cluster - 1) / cluster;
+    }
+    for (long shortBy : {1L, 0L}) {
+        SCOPED_TRACE(shortBy ? "one cluster short" : "exactly the clusters");
+        fs::remove_all(hc);
+        Drive d;
+        d.shape = GetParam().shape;
+        d.leaveFree = (clusters - shortBy) * cluster;
+        Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}", "", d);
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, shortBy ? 200 : 0);
+        if (shortBy) {
+            EXPECT_EQ(Text(out.dos.cells, 0, 0, 39), "Insufficient disk space, an additional ");
+            EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+        } else {
+            EXPECT_EQ(out.volume.freeClusters, 0u);
+            ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+            EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FreedosBigVolume,
+                         ::testing::Values(BigVolume{"Fat32With8KClusters", {600, 16, 32}},
+                                           BigVolume{"Fat16With64KClusters", {400, 128, 16}}),
+                         [](const ::testing::TestParamInfo<BigVolume>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// Files under release names that DOS will not create over: hidden and
+// system ones (a hidden TW.EXE is no earlier version either). Each is left as
+// it was, named in an error line, and the installation ends with exit code
+// 200.
+TEST_F(FreedosScenario, HiddenAndSystemFilesUnderReleaseNames) {
+    Release();
+    Seed("TW/TW.EXE", "a hidden file of the user's");
+    Seed("TW/KITONE.LST", "a hidden list");
+    Seed("TW/TWHELP.TXT", "a system file");
+    SeedAttr("TW/TW.EXE", 0x22);
+    SeedAttr("TW/KITONE.LST", 0x22);
+    SeedAttr("TW/TWHELP.TXT", 0x24);
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(Text(out.dos.cells, 5, 5, 32), "The software is being installed.");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 42), "--- ERROR: KITONE.LST could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 42), "--- ERROR: TWHELP.TXT could not be written");
+    ASSERT_NE(Entry(out.volume, "TW/TWHELP.TXT"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->data, "a system file");
+    EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->attr, 0x24);
+    EXPECT_NE(Entry(out.volume, "TW/TWHELP.TXT")->date, StampDate) << "not the release's";
+    EXPECT_NE(Entry(out.volume, "TW/KITONE.LST")->date, StampDate) << "not the release's";
+    EXPECT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+}
+
+// An installation into the root of a FAT16 disk, started there, whose root
+// directory has room for the new entries (TARNWICK.INS on the F10, then the
+// 19 release files), or for one fewer: the last release file then gets its
+// error line and the installation ends with exit code 200.
+TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
+    Drive d;
+    d.shape.megabytes = 16;
+    d.shape.rootEntries = 64;
+    hostArgs = {"--root-entries", "C=64"};
+    for (int free : {20, 19}) {
+        SCOPED_TRACE(std::to_string(free) + " entries free");
+        fs::remove_all(hc);
+        fs::remove_all(seed);
+        Seed("TW-150.EXE", twtest::ReadFile((releases / "TW-150.EXE").string()));
+        for (int n = 0; n < 64 - 1 - free; ++n) Seed("ROOT" + std::to_string(n) + ".TXT", "x");
+        Outcome out = Run("xAGREE{Enter}{Esc}C:\\{F10}", "", d, "C:\\");
+        ASSERT_EQ(out.volume.rootEntries, 64u);
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, free == 20 ? 0 : 200);
+        EXPECT_NE(Entry(out.volume, "TARNWICK.INS"), nullptr);
+        EXPECT_NE(Entry(out.volume, "TWHELP.TXT"), nullptr);
+        if (free == 19) {
+            EXPECT_EQ(Text(out.dos.cells, 1, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
+            EXPECT_EQ(Entry(out.volume, "TWHELP.IDX"), nullptr);
+        }
+    }
+}
+
+// An upgrade whose command interpreter cannot be started: with 120 KB of
+// conventional memory free the installer loads (it keeps about 86 KB), and
+// the interpreter does not; or COMSPEC names no file. The progress page
+// stays as drawn, the installer names the reason and stops before the
+// clean-up: the old version is all there, so that its configuration can
+// still be exported.
+TEST_F(FreedosScenario, AnUpgradeWhoseExportCannotStartStopsBeforeTheCleanUp) {
+    Release();
+    struct Case {
+        const char* what;
+        std::string dosBefore;
+        std::vector<std::string> hostArgs;
+        const char* reason;
+    } cases[] = {
+        {"120 KB free", "D:\\BIN\\EAT.COM 120", {"--memory", "122880"}, "not enough memory"},
+        {"COMSPEC naming no file",
+         "SET COMSPEC=C:\\NONE.COM",
+         {"--env", "COMSPEC=C:\\NONE.COM"},
+         "command interpreter not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hc);
+        Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+        Seed("TW/TW.EXE", twtest::ReadFile((fs::path(TW_DEMO_PROGRAMS) / "TW.EXE").string()));
+        Seed("TW/TWMAILER.EXE", "old mailer");
+        Seed("TW/TW01.140", "old numbered file");
+        Seed("TW/CONFIG.DSI", "old configuration");
+        dosBefore = c.dosBefore;
+        hostArgs = c.hostArgs;
+        Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 200);
+        std::string line = std::string("Unable to start the configuration export: ") + c.reason;
+        EXPECT_EQ(Text(out.dos.cells, 0, 0, line.size() + 1), line + " ");
+        EXPECT_EQ(Text(out.dos.cells, 5, 5, 47), "The software is being upgraded to version 1.50.");
+        for (const char* old : {"TW/TW.EXE", "TW/TWMAILER.EXE", "TW/TW01.140", "TW/CONFIG.DSI"})
+            EXPECT_NE(Entry(out.volume, old), nullptr) << old;
+        EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+        EXPECT_EQ(out.dos.calls, "");
+    }
+}
+
+// Ctrl+C and Ctrl+Break typed while the release files are written, with
+// BREAK ON (FreeDOS's default): the installer ignores both, and the run goes
+// on to a complete installation. Ctrl+C stays in the keyboard ring as a key;
+// Ctrl+Break, which the BIOS takes as emptying the ring and leaving a 0000h
+// word in it, leaves that word ahead of the start command.
+TEST_F(FreedosScenario, CtrlCAndCtrlBreakDuringTheExtraction) {
+    // A release of 3 MB, so that the extraction takes a while.
+    ASSERT_EQ(BuildRelease((top / "big").string(), (top / "TW-150.EXE").string(), 3 << 20), "");
+    Seed("DL/TW-150.EXE", twtest::ReadFile((top / "TW-150.EXE").string()));
+    dosBefore = "BREAK ON";
+    struct Case {
+        const char* what;
+        const char* keys;
+        const char* ring;
+    } cases[] = {
+        {"Ctrl+C", "{Ctrl+C}{Ctrl+C}{Ctrl+C}", "{T:00}{W:00}{Enter:00}"},
+        {"Ctrl+Break", "{Break}{Break}{Break}", "{T:00}{W:00}{Enter:00}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hc);
+        Outcome out =
+            Run(std::string("xAGREE{Enter}{Esc}C:\\TW{F10}{Ahead}") + c.keys + "{/Ahead}");
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 0);
+        EXPECT_EQ(host::KeysNotation(out.dos.ring), c.ring);
+        ASSERT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+        EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data.size(), size_t(3 << 20));
+        EXPECT_TRUE(Entry(out.volume, "TW/TW01.150")->data == Pattern(3 << 20, 3));
+    }
 }
 
 } // namespace

@@ -111,25 +111,25 @@ TEST_F(DosSpace, OnADriveOfClustersFilesTakeWholeClusters) {
     host::SetFreeLimit('C', 5 * 4096 + 100);
     DosFreeSpace fs = Query();
     EXPECT_EQ(uint32_t(fs.sectorsPerCluster) * fs.bytesPerSector, 4096u);
-    EXPECT_EQ(fs.freeClusters, 5);
+    EXPECT_EQ(fs.freeClusters, 5u);
     int16_t h = Int21Create("A.DAT", DosAttrArchive);
     ASSERT_GE(h, 0);
     std::string block(20000, 'x');
     EXPECT_EQ(Int21Write(h, block.data(), 1), 1);
-    EXPECT_EQ(Query().freeClusters, 4) << "one byte takes a cluster";
+    EXPECT_EQ(Query().freeClusters, 4u) << "one byte takes a cluster";
     EXPECT_EQ(Int21Write(h, block.data(), 4095), 4095);
-    EXPECT_EQ(Query().freeClusters, 4) << "the rest of that cluster takes none";
+    EXPECT_EQ(Query().freeClusters, 4u) << "the rest of that cluster takes none";
     ASSERT_EQ(Int21MakeDir("SUB"), 0);
-    EXPECT_EQ(Query().freeClusters, 3) << "a directory takes one";
+    EXPECT_EQ(Query().freeClusters, 3u) << "a directory takes one";
     EXPECT_EQ(Int21Write(h, block.data(), 20000), 3 * 4096) << "cut at the last whole cluster";
-    EXPECT_EQ(Query().freeClusters, 0);
+    EXPECT_EQ(Query().freeClusters, 0u);
     EXPECT_EQ(Int21MakeDir("FULL"), -DosErrAccessDenied);
     Int21Close(h);
     EXPECT_EQ(Int21Delete("OLD.DAT"), 0);
-    EXPECT_EQ(Query().freeClusters, 2) << "5,000 bytes held two clusters";
+    EXPECT_EQ(Query().freeClusters, 2u) << "5,000 bytes held two clusters";
     h = Int21Create("A.DAT", DosAttrArchive);
     Int21Close(h);
-    EXPECT_EQ(Query().freeClusters, 6) << "truncated: its four clusters back";
+    EXPECT_EQ(Query().freeClusters, 6u) << "truncated: its four clusters back";
     EXPECT_EQ(host::DriveOverdraft('C'), 0);
 
     // A program that writes host files itself is charged in clusters, and
@@ -138,12 +138,12 @@ TEST_F(DosSpace, OnADriveOfClustersFilesTakeWholeClusters) {
     WriteHostFile("HOST.DAT", std::string(10, 'h'));
     std::filesystem::create_directory(HostFile("HOSTDIR"));
     host::ChargeDriveGrowth(before);
-    EXPECT_EQ(Query().freeClusters, 4);
+    EXPECT_EQ(Query().freeClusters, 4u);
     before = host::LimitedDriveUsage();
     WriteHostFile("HUGE.DAT", std::string(7 * 4096, 'h'));
     host::ChargeDriveGrowth(before);
     EXPECT_EQ(host::DriveOverdraft('C'), 3 * 4096 - 100);
-    EXPECT_EQ(Query().freeClusters, 0);
+    EXPECT_EQ(Query().freeClusters, 0u);
 }
 
 TEST_F(DosSpace, TheRoomOfOneDriveIsItsOwn) {

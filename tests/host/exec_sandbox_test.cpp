@@ -168,7 +168,7 @@ void PastTheRoom(SandboxTest& t) {
                          "before the installer deletes or writes anything more");
     DosFreeSpace fs{};
     Int21FreeSpace(3, &fs);
-    EXPECT_EQ(fs.freeClusters, 0);
+    EXPECT_EQ(fs.freeClusters, 0u);
 }
 
 // The machine's own archiver past the room: it stops at the full disk or

@@ -102,7 +102,7 @@ TEST(KeyScript, WritesWaitingKeysInScriptNotation) {
         {0x3082, "{é:30}"},
         // no character of its own, a brace or a grey key: the word
         {0x2D00, "{#2D00}"},
-        {0x0000, "{#0000}"},
+        {0x0000, "{Break}"}, // the word Ctrl+Break leaves
         {0x007B, "{#007B}"},
         {0x007D, "{#007D}"},
         {0x47E0, "{#47E0}"},

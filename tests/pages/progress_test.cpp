@@ -89,6 +89,7 @@ TEST_F(ProgressTest, UpgradeExportsAndArchivesTheConfigurationFirst) {
     EXPECT_EQ(ReadHostFile("CALLS.TXT"), "TW EXPORT TARNWICK.AUT old\n"
                                          "PKZIP OLD-CFG.ZIP *.AUT *.DSI none\n");
     EXPECT_EQ(ReadHostFile("TARNWICK.AUT"), "exported\n");
+    EXPECT_EQ(ExportNotStarted, nullptr);
     // The export message stands while both programs run.
     EXPECT_EQ(messages, (std::vector<std::pair<std::string, int>>{
                             {Exporting, 0}, {Exporting, 1}, {Exporting, 2}, {Upgrading, 2}}));
@@ -125,6 +126,9 @@ TEST_F(ProgressTest, UpgradeWithAnEmptyComspecStillCompletesThePage) {
     EXPECT_EQ(messages, (std::vector<std::pair<std::string, int>>{{Exporting, 0}, {Upgrading, 0}}));
     EXPECT_FALSE(HostFileExists("CALLS.TXT"));
     EXPECT_FALSE(HostFileExists("OLD-CFG.ZIP"));
+    // The install sequence stops on it before the clean-up.
+    ASSERT_NE(ExportNotStarted, nullptr);
+    EXPECT_STREQ(ExportNotStarted, "COMSPEC names no program");
 }
 
 } // namespace

@@ -67,7 +67,10 @@ TEST_F(Completion, OffersOptionsFilesAndValuesWhereTheyGo) {
         Set want;
     };
     const Case cases[] = {
-        {"tw-150", "tw-150 --no-", {"tw-150", "--no-"}, Set{"--no-dosbox", "--no-test"}},
+        {"tw-150",
+         "tw-150 --no-",
+         {"tw-150", "--no-"},
+         Set{"--no-disk", "--no-dosbox", "--no-test"}},
         {"tw-150", "tw-150 --ag", {"tw-150", "--ag"}, Set{"--agree"}},
         {"tw-150",
          "tw-150 --install",

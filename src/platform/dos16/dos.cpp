@@ -178,12 +178,40 @@ bool DosSoleName(const char*, const char*) {
     return true;
 }
 
+namespace {
+// What 7303h fills: its size and version, then sectors per cluster, bytes
+// per sector, free and total clusters, and more that is not read.
+struct ExtFreeSpace {
+    uint16_t size, version;
+    uint32_t sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
+    uint8_t rest[24];
+};
+} // namespace
+
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
-    uint16_t ax, dx = drive;
+    char root[4] = {char('A' - 1 + (drive ? drive : Int21CurrentDrive() + 1)), ':', '\\', 0};
+    ExtFreeSpace x;
+    x.version = 0;
+    bool cf;
+    asm volatile(DOS16_LOAD_AX "stc\n\t"
+                               "int $0x21"
+                 : "=@ccc"(cf)
+                 : DOS16_AX(0x7303), "d"(root), "D"(&x), "c"(sizeof x)
+                 : "eax", "memory");
+    if (!cf) {
+        out->sectorsPerCluster = static_cast<uint16_t>(x.sectorsPerCluster);
+        out->bytesPerSector = static_cast<uint16_t>(x.bytesPerSector);
+        out->freeClusters = x.freeClusters;
+        out->totalClusters = x.totalClusters;
+        return;
+    }
+    uint16_t ax, bx, cx, dx = drive;
     asm volatile(DOS16_LOAD_AX "int $0x21"
-                 : "=a"(ax), "=b"(out->freeClusters), "=c"(out->bytesPerSector), "+d"(dx)
+                 : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx)
                  : DOS16_AX(0x3600));
     out->sectorsPerCluster = ax;
+    out->bytesPerSector = cx;
+    out->freeClusters = bx;
     out->totalClusters = dx;
 }
 

@@ -38,3 +38,7 @@ inline uint8_t DosPeekByte(uint16_t seg, uint16_t off) {
 }
 uint16_t DosPeekWord(uint16_t seg, uint16_t off);
 void DosPokeWord(uint16_t seg, uint16_t off, uint16_t value);
+
+// On: Ctrl+C and Ctrl+Break ignored, critical errors failed (DOS 3.1 and
+// later), BREAK off. Off: DOS's own handlers and the user's BREAK again.
+void DosGuard(bool on);

@@ -43,7 +43,10 @@ SECTIONS
         KEEP(*(.text.dosentry))
         *(.text .text.*)
     }
-    .rodata : { *(.rodata .rodata.*) }
+    /* Ends on a 4-byte boundary: the linker puts its empty relocation
+     * sections (4-byte aligned) behind it, and .data must not start before
+     * where they end. */
+    .rodata : { *(.rodata .rodata.*) . = ALIGN(4); }
     .data :
     {
         *(.data .data.*)

@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 #include "platform/entry.h"
 #include "platform/dos16/dos16.h"
+#include "platform/kit.h"
 
 namespace {
 
@@ -118,6 +119,81 @@ int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count) {
     return cf ? -int32_t(ax) : int32_t(ax);
 }
 
+// ---- Ctrl+Break and critical errors ------------------------------------------
+
+// For the whole run Ctrl+C and Ctrl+Break are ordinary keys and a critical
+// error (a write-protected or empty drive) fails the call that met it, whose
+// caller goes its own way, in place of DOS's "Abort, Retry, Fail" prompt over
+// the page. BREAK is switched off, so that DOS looks for Ctrl+C only during
+// console I/O, which the program does not use (07h does not look): neither
+// "^C" nor a flushed keyboard on the page. DOS 3.0 knows no Fail answer: there
+// the handler stays DOS's own.
+extern "C" {
+// DI of the last critical error (its code in the low byte), and whether
+// there was one: written by the handler, which reaches them through CS.
+__attribute__((used, externally_visible)) uint16_t DosCriticalWord;
+__attribute__((used, externally_visible)) uint8_t DosCriticalSeen;
+}
+extern "C" __attribute__((naked, used)) void DosCriticalFail() {
+    asm("movw %di, %cs:DosCriticalWord\n\t"
+        "movb $1, %cs:DosCriticalSeen\n\t"
+        "movb $3, %al\n" // Fail
+        "DosIgnoreBreak:\n\t"
+        "iretw");
+}
+extern "C" char DosIgnoreBreak[];
+
+int16_t DosTakeCriticalError() {
+    int16_t code = DosCriticalSeen ? static_cast<uint8_t>(DosCriticalWord) : -1;
+    DosCriticalSeen = 0;
+    return code;
+}
+
+namespace {
+uint8_t userBreak; // BREAK as the user left it
+} // namespace
+
+void DosGuard(bool on) {
+    if (on)
+        asm volatile("movw $0x3300, %%ax\n\t"
+                     "int $0x21\n\t"
+                     "movb %%dl, %[brk]\n\t"
+                     "movw $0x2523, %%ax\n\t"
+                     "movw $DosIgnoreBreak, %%dx\n\t"
+                     "int $0x21\n\t"
+                     "movw $0x3000, %%ax\n\t"
+                     "int $0x21\n\t"
+                     "xchgb %%al, %%ah\n\t"
+                     "cmpw $0x030A, %%ax\n\t"
+                     "jb 1f\n\t"
+                     "movw $0x2524, %%ax\n\t"
+                     "movw $DosCriticalFail, %%dx\n\t"
+                     "int $0x21\n"
+                     "1:\tmovw $0x3301, %%ax\n\t"
+                     "xorb %%dl, %%dl\n\t"
+                     "int $0x21"
+                     : [brk] "=m"(userBreak)
+                     :
+                     : "eax", "ebx", "ecx", "edx", "memory");
+    else // DOS keeps the vectors the program found in its PSP: 23h at 0Eh, 24h at 12h
+        asm volatile("pushw %%ds\n\t"
+                     "ldsw 0x0E, %%dx\n\t"
+                     "movw $0x2523, %%ax\n\t"
+                     "int $0x21\n\t"
+                     "popw %%ds\n\t"
+                     "pushw %%ds\n\t"
+                     "ldsw 0x12, %%dx\n\t"
+                     "movw $0x2524, %%ax\n\t"
+                     "int $0x21\n\t"
+                     "popw %%ds\n\t"
+                     "movw $0x3301, %%ax\n\t"
+                     "movb %[brk], %%dl\n\t"
+                     "int $0x21"
+                     :
+                     : [brk] "m"(userBreak)
+                     : "eax", "edx", "memory");
+}
+
 // ---- EXEC and exit -------------------------------------------------------------
 
 namespace {
@@ -142,6 +218,8 @@ int16_t Int21Exec(const char* program, const PString& tail) {
         ExecBlock{0, uint16_t(reinterpret_cast<uintptr_t>(execTail)), seg, 0x5C, seg, 0x6C, seg};
     // A child may leave any register changed, the stack's included: SS:ESP
     // are kept in the code segment, the segment registers are rebuilt.
+    DropBreakKeys();
+    DosGuard(false); // the child meets DOS as the user set it up
     uint16_t ax;
     uint32_t bx = reinterpret_cast<uintptr_t>(&execBlock);
     uint32_t dx = reinterpret_cast<uintptr_t>(program);
@@ -162,10 +240,13 @@ int16_t Int21Exec(const char* program, const PString& tail) {
                  : "=a"(ax), "=@ccc"(cf), "+b"(bx), "+d"(dx), [sp] "+m"(execSavedEsp)
                  : DOS16_AX(0x4B00), [fs] "m"(DosFarSegment), [gs] "m"(DosVideoSegment)
                  : "ecx", "esi", "edi", "memory");
+    DosGuard(true);
     return cf ? static_cast<int16_t>(-ax) : 0;
 }
 
 void Int21Exit(uint8_t code) {
+    DropBreakKeys();
+    DosGuard(false);
     asm volatile(DOS16_LOAD_AX "int $0x21" : : DOS16_AX(0x4C00 | code));
     __builtin_unreachable();
 }

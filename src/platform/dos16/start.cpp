@@ -68,6 +68,7 @@ extern "C" __attribute__((naked, used, section(".text.dosentry"))) void DosEntry
 
 extern "C" [[noreturn]] __attribute__((used, externally_visible)) void DosStart() {
     for (void (**f)() = DosInitStart; f != DosInitEnd; ++f) (*f)();
+    DosGuard(true);
     InstallerMain();
 }
 

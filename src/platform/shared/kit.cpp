@@ -168,6 +168,23 @@ void QueueKeys(const PString& s) {
     }
 }
 
+static uint16_t NextSlot(uint16_t p) {
+    p = static_cast<uint16_t>(p + 2);
+    return p >= BdaPeek16(BdaKeyBufferEnd) ? BdaPeek16(BdaKeyBufferStart) : p;
+}
+
+void DropBreakKeys() {
+    uint16_t kept = BdaPeek16(BdaKeyHead), tail = BdaPeek16(BdaKeyTail);
+    for (uint16_t p = kept; p != tail; p = NextSlot(p)) {
+        uint16_t word = BdaPeek16(p);
+        if (!word || static_cast<uint8_t>(word) == 3) continue;
+        BdaPoke16(kept, word);
+        kept = NextSlot(kept);
+    }
+    BdaPoke16(BdaKeyTail, kept);
+    BdaPoke16(BdaBreakFlag - 1, BdaPeek16(BdaBreakFlag - 1) & 0x7FFF);
+}
+
 void ConsoleChar(uint8_t ch) {
     ConsoleTap(ch);
     if (ch == 7) {

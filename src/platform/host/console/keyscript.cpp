@@ -18,7 +18,7 @@ constexpr NamedKey NamedKeys[] = {
     {"Del", Del},     {"Home", Home}, {"End", End},   {"PgUp", PgUp},   {"PgDn", PgDn},
     {"Up", Up},       {"Down", Down}, {"Left", Left}, {"Right", Right}, {"F1", Fn(1)},
     {"F2", Fn(2)},    {"F3", Fn(3)},  {"F4", Fn(4)},  {"F5", Fn(5)},    {"F6", Fn(6)},
-    {"F7", Fn(7)},    {"F8", Fn(8)},  {"F9", Fn(9)},  {"F10", Fn(10)},
+    {"F7", Fn(7)},    {"F8", Fn(8)},  {"F9", Fn(9)},  {"F10", Fn(10)},  {"Break", Break},
 };
 
 // Scan codes of the US keyboard for the characters 32-126.
@@ -219,7 +219,7 @@ std::string KeysNotation(const std::vector<uint16_t>& words) {
 // ---- the key source ------------------------------------------------------------
 
 void ScriptKeySource::TypeAheadGroup() {
-    while (next_ < keys_.size() && keys_[next_].ahead) RingPush(keys_[next_++].word);
+    while (next_ < keys_.size() && keys_[next_].ahead) TypeBiosKey(keys_[next_++].word);
 }
 
 bool ScriptKeySource::TypeKey() {
@@ -231,7 +231,7 @@ bool ScriptKeySource::TypeKey() {
         return !RingContents().empty();
     }
     if (next_ >= keys_.size()) return false;
-    RingPush(keys_[next_++].word);
+    TypeBiosKey(keys_[next_++].word);
     lastInRing_ = true;
     return true;
 }

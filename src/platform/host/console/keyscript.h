@@ -23,6 +23,9 @@ namespace keyword {
 constexpr uint16_t Enter = 0x1C0D, Esc = 0x011B, Bksp = 0x0E08, Tab = 0x0F09, Ins = 0x5200,
                    Del = 0x5300, Home = 0x4700, End = 0x4F00, PgUp = 0x4900, PgDn = 0x5100,
                    Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
+// Ctrl+Break: the BIOS empties the ring, puts this word in it and sets the
+// break flag (TypeBiosKey).
+constexpr uint16_t Break = 0x0000;
 // F1 to F10.
 constexpr uint16_t Fn(int n) {
     return static_cast<uint16_t>(0x3B00 + ((n - 1) << 8));

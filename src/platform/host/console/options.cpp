@@ -117,6 +117,29 @@ void Cluster(Options& o, const std::string& v) {
     o.cluster.emplace_back(d, static_cast<uint32_t>(n));
 }
 
+// A drive letter alone, upper-cased.
+char DriveLetter(const char* option, const std::string& v) {
+    char c = v.size() == 1 ? UpperAscii(v[0]) : 0;
+    if (c < 'A' || c > 'Z')
+        throw UsageError{std::string(option) + " wants a drive letter, not \"" + v + "\""};
+    return c;
+}
+
+void RootEntries(Options& o, const std::string& v) {
+    auto [d, count] = DriveAssignment("--root-entries", v);
+    uint64_t n;
+    if (!PlainCount(count, 5, &n) || n < 1 || n > 65535)
+        throw UsageError{"--root-entries wants LETTER=ENTRIES (1 to 65535), not \"" + v + "\""};
+    o.rootEntries.emplace_back(d, static_cast<uint32_t>(n));
+}
+
+void Memory(Options& o, const std::string& v) {
+    uint64_t n;
+    if (!PlainCount(v, 6, &n) || n < 1 || n > 655360)
+        throw UsageError{"--memory wants bytes from 1 to 655360, not \"" + v + "\""};
+    o.memory = static_cast<uint32_t>(n);
+}
+
 void Env(Options& o, const std::string& v) {
     size_t e = v.find('=');
     if (e == 0 || e == std::string::npos)
@@ -188,6 +211,19 @@ const Option Table[] = {
      "the drive has clusters of BYTES (512 to 65536, a multiple of 512): files take whole "
      "clusters of its room (default: bytes)",
      Cluster},
+    {"--read-only", nullptr, "LETTER",
+     "write-protect the drive, as a floppy's tab does: what would write it fails (DOS error 83)",
+     [](Options& o, const std::string& v) { o.readOnly.push_back(DriveLetter("--read-only", v)); }},
+    {"--no-disk", nullptr, "LETTER",
+     "the drive is an empty floppy drive: every access fails as \"not ready\"",
+     [](Options& o, const std::string& v) { o.noDisk.push_back(DriveLetter("--no-disk", v)); }},
+    {"--root-entries", nullptr, "LETTER=ENTRIES",
+     "the drive's root directory holds ENTRIES names, as on FAT12/16 (default: any number)",
+     RootEntries},
+    {"--memory", nullptr, "BYTES",
+     "conventional memory free when the installer is loaded (default 600000); a program it "
+     "starts gets what the installer leaves",
+     Memory},
     {"--keys", nullptr, "SCRIPT", "run headless with scripted keys (without: in the terminal)",
      [](Options& o, const std::string& v) { o.headless = o.keysGiven = true; o.keys += v; }},
     {"--keys-file", nullptr, "FILE",

@@ -23,6 +23,9 @@ struct Options {
     bool mono = false;
     std::vector<std::pair<char, uint64_t>> free;
     std::vector<std::pair<char, uint32_t>> cluster;
+    std::vector<char> readOnly, noDisk;
+    std::vector<std::pair<char, uint32_t>> rootEntries;
+    uint32_t memory = 0; // 0: the machine's default
     bool dosboxGiven = false;
     std::string dosbox;
     int dosTimeLimit = 0; // 0: the machine's default

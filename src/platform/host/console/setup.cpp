@@ -126,6 +126,10 @@ std::string SetUpMachine(const Options& o) {
     }
     for (const auto& [letter, bytes] : o.free) SetFreeLimit(letter, bytes);
     for (const auto& [letter, bytes] : o.cluster) SetClusterSize(letter, bytes);
+    for (char letter : o.readOnly) SetDriveWriteProtected(letter);
+    for (char letter : o.noDisk) MapEmptyDrive(letter);
+    for (const auto& [letter, n] : o.rootEntries) SetRootEntries(letter, n);
+    if (o.memory) SetConventionalMemory(o.memory);
     if (o.dosboxGiven) SetDosEngine(o.dosbox);
     if (o.dosTimeLimit) SetDosTimeLimit(o.dosTimeLimit);
     SetTestHostPrograms(o.testHostPrograms);

@@ -62,7 +62,9 @@ Page PageOnScreen() {
     if (StatusShows(WarningStatus)) return Page::Warning;
     if (StatusShows(ArchiveStatus)) return Page::ReleaseArchive;
     if (StatusShows(AgreementStatus)) return Page::Agreement;
-    if (StatusShows(DirectoryStatus)) return Page::InstallDirectory;
+    if (StatusShows(DirectoryStatus) || StatusShows(NotReadyStatus) ||
+        StatusShows(WriteProtectedStatus))
+        return Page::InstallDirectory;
     if (ScreenShows(TitlePrompt)) return Page::Title;
     return Page::Other;
 }

@@ -110,6 +110,7 @@ static int16_t SetAttr(const char* name, uint16_t attr) {
     if (attr & ~(DosAttrReadOnly | DosAttrHidden | DosAttrSystem | DosAttrArchive) || r.IsRoot() ||
         DriveAt(r.drive).readOnly)
         return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(r.drive)) return e;
     const Entry& e = r.entry;
     if (!e.isDir && !SetWritable(e.path, !(attr & DosAttrReadOnly))) return -DosErrAccessDenied;
     StoreAttrBits(e.path, -1, e.st, e.isDir, static_cast<uint8_t>(attr));

@@ -65,11 +65,11 @@ int OpenCheckedBelow(const std::string& root, const std::string& path, int flags
     return fd.Release();
 }
 
-// The regular file open on fd, made blocking again; false (errno EACCES)
+// The regular file open on fd, made blocking again; false (errno EINVAL)
 // for anything else (a FIFO, a device), which no DOS file is.
 bool RegularFile(int fd, struct stat& st) {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = EACCES;
+        errno = EINVAL;
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -206,9 +206,7 @@ int CreateBeneath(const std::string& root, const std::string& path, bool exists)
     if (!dir) return -1;
     std::string name = path.substr(slash + 1);
     if (!exists) {
-        int fd = OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno == EEXIST) errno = EACCES;
-        return fd;
+        return OpenLeaf(dir.Get(), name, O_RDWR | O_CREAT | O_EXCL, 0666);
     }
     for (int tries = 0; tries < 8; ++tries) {
         UniqueFd fd(OpenLeaf(dir.Get(), name, O_RDWR | O_NONBLOCK, 0));
@@ -225,7 +223,7 @@ int CreateBeneath(const std::string& root, const std::string& path, bool exists)
         if (ftruncate(fd.Get(), 0) != 0) return -1;
         return fd.Release();
     }
-    errno = EACCES;
+    errno = EEXIST;
     return -1;
 }
 

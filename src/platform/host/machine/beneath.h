@@ -45,7 +45,7 @@ int OpenForWriting(const std::string& root, const std::string& path, int flags);
 
 // An empty file at path, below root, opened read and write through no
 // link. When exists is false the name must still be free (a link that
-// leads out of the drive, which DOS does not see, keeps it: EACCES). Over
+// leads out of the drive, which DOS does not see, keeps it: EEXIST). Over
 // a name that DOS sees, a file that has no other name is cut to nothing; a
 // symbolic link (one planted, or one swapped in meanwhile) or a file with
 // other hard links is replaced by a new file (ReplaceLeaf), so that what

@@ -111,6 +111,13 @@ bool RingPush(uint16_t word) {
     return true;
 }
 
+bool TypeBiosKey(uint16_t word) {
+    if (word != 0) return RingPush(word);
+    SetBda16(BdaKeyTail, Bda16(BdaKeyHead));
+    bios.bda[0x71] = static_cast<uint8_t>(bios.bda[0x71] | 0x80);
+    return RingPush(0);
+}
+
 bool RingPop(uint16_t* word) {
     uint16_t head = Bda16(BdaKeyHead);
     if (head == Bda16(BdaKeyTail)) return false;

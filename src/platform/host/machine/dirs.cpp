@@ -109,12 +109,16 @@ static int16_t MakeDir(const char* name) {
     if (r.wild || DirTextLength(r.parts) > MaxDirText) return -DosErrPathNotFound;
     if (r.exists || DriveAt(r.drive).readOnly || (!r.IsRoot() && IsDeviceName(r.parts.back())))
         return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(r.drive)) return e;
+    if (r.parts.size() == 1 && RootFull(r.drive)) return -DosErrAccessDenied;
     // On a disk of clusters a directory takes one; a full disk makes none.
     uint32_t cluster = DriveAt(r.drive).cluster;
     if (cluster > 1 && RoomLeft(r.drive) < cluster) return -DosErrAccessDenied;
     std::string path = r.hostDir + "/" + DosNameText(r.parts.back());
     if (mkdir(path.c_str(), 0777) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? -DosErrPathNotFound : -DosErrAccessDenied;
+        return errno == ENOENT || errno == ENOTDIR                   ? -DosErrPathNotFound
+               : errno == EACCES || errno == EPERM || errno == EROFS ? WriteProtectFail()
+                                                                     : -DosErrAccessDenied;
     NoteHostEntry(path, true);
     if (cluster > 1) Grow(r.drive, cluster);
     return 0;

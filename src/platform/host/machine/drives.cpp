@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,7 +101,12 @@ void SetCurrentDriveIndex(int index) {
     currentDrive = index;
 }
 
+namespace {
+int16_t criticalError = -1; // the last access refused as DOS's critical error: DosTakeCriticalError
+} // namespace
+
 void ResetDriveTable() {
+    criticalError = -1;
     for (Drive& d : drives) d = Drive{};
     currentDrive = 2;
 }
@@ -143,6 +149,7 @@ bool MapDrive(char letter, const std::string& hostDir, std::string* error) {
     drives[d].hostRoot = real;
     drives[d].make = nullptr;
     drives[d].cwd.clear();
+    drives[d].writeProtected = access(real, W_OK) != 0;
     return true;
 }
 
@@ -162,6 +169,39 @@ bool DriveMapped(char letter) {
 void SetDriveReadOnly(char letter, bool readOnly) {
     int d = DriveIndex(letter);
     if (d >= 0) drives[d].readOnly = readOnly;
+}
+
+void SetDriveWriteProtected(char letter) {
+    int d = DriveIndex(letter);
+    if (d >= 0) drives[d].writeProtected = true;
+}
+
+void SetRootEntries(char letter, uint32_t entries) {
+    int d = DriveIndex(letter);
+    if (d >= 0) drives[d].rootEntries = entries;
+}
+
+void MapEmptyDrive(char letter) {
+    int d = DriveIndex(letter);
+    if (d < 0) return;
+    drives[d] = Drive{};
+    drives[d].mapped = true;
+    drives[d].noDisk = true;
+}
+
+int16_t dosfs::NotReadyFail() {
+    criticalError = DosCritNotReady;
+    return -DosErrFail;
+}
+
+int16_t dosfs::WriteProtectFail() {
+    criticalError = DosCritWriteProtected;
+    return -DosErrFail;
+}
+
+int16_t dosfs::ChangeRefused(int drive) {
+    const Drive& d = DriveAt(drive);
+    return d.readOnly ? -DosErrAccessDenied : d.writeProtected ? WriteProtectFail() : 0;
 }
 
 void SetFreeLimit(char letter, uint64_t bytes) {
@@ -237,7 +277,8 @@ uint8_t Int21CurrentDrive() {
 void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     host::NoteBusy();
     int d = DriveOfNumber(drive);
-    if (d < 0) {
+    if (d >= 0 && drives[d].noDisk) NotReadyFail();
+    if (d < 0 || drives[d].noDisk) {
         *out = DosFreeSpace{0xFFFF, 0, 0, 0};
         return;
     }
@@ -248,12 +289,13 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     if (drives[d].limited) room = RoomLeft(d);
     uint32_t cluster = drives[d].cluster;
     if (cluster > 1) {
-        // Clusters of the size the drive was given, at most 65,535 of them.
-        DosFreeSpace fs{static_cast<uint16_t>(cluster >= 512 ? cluster / 512 : 1), 0,
-                        static_cast<uint16_t>(cluster >= 512 ? 512 : cluster), 0};
+        // Clusters of the size the drive was given, counted in 32 bits as
+        // FAT32's free-space query (7303h) tells them.
+        DosFreeSpace fs{static_cast<uint16_t>(cluster >= 512 ? cluster / 512 : 1),
+                        static_cast<uint16_t>(cluster >= 512 ? 512 : cluster), 0, 0};
         uint64_t free = room / cluster, all = total / cluster;
-        fs.freeClusters = free > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(free);
-        fs.totalClusters = all > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(all);
+        fs.freeClusters = free > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(free);
+        fs.totalClusters = all > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(all);
         if (fs.totalClusters < fs.freeClusters) fs.totalClusters = fs.freeClusters;
         *out = fs;
         return;
@@ -261,11 +303,17 @@ void Int21FreeSpace(uint8_t drive, DosFreeSpace* out) {
     // 64 sectors of 512 bytes in each of 65,535 clusters: the most DOS tells.
     constexpr uint32_t Most = 64u * 512u * 0xFFFFu;
     uint32_t bytes = room > Most ? Most : static_cast<uint32_t>(room);
-    DosFreeSpace fs{1, 0, 512, 0};
+    DosFreeSpace fs{1, 512, 0, 0};
     while (!Factor(bytes, fs)) --bytes; // the nearest figure below that DOS can tell
     uint64_t unit = static_cast<uint64_t>(fs.sectorsPerCluster) * fs.bytesPerSector;
     uint64_t clusters = total / unit;
     fs.totalClusters = clusters > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(clusters);
     if (fs.totalClusters < fs.freeClusters) fs.totalClusters = fs.freeClusters;
     *out = fs;
+}
+
+int16_t DosTakeCriticalError() {
+    int16_t code = host::dosfs::criticalError;
+    host::dosfs::criticalError = -1;
+    return code;
 }

@@ -20,7 +20,10 @@ struct DosName {
 
 struct Drive {
     bool mapped = false;
-    bool readOnly = false;
+    bool readOnly = false;           // refuses every change (Z:): access denied
+    bool writeProtected = false;     // a write-protected disk: changes fail as DOS fails them
+    uint32_t rootEntries = 0;        // entries the root directory holds (0: no limit)
+    bool noDisk = false;             // a drive with no disk in it: every access is not ready
     std::string hostRoot;            // canonical host directory ("" until made, see make)
     std::string (*make)() = nullptr; // makes the host directory on first use
     std::vector<DosName> cwd;        // current directory from the root
@@ -43,6 +46,18 @@ void SetCurrentDriveIndex(int index);
 int DriveOfNumber(uint8_t number);
 // Every drive unmapped, C: the current one.
 void ResetDriveTable();
+
+// 0 when a file, directory or attribute of the drive may be changed; else
+// the error of the call: access denied for a read-only drive, and for a
+// write-protected disk what DOS's critical-error path gives once the
+// handler answers Fail (DosErrFail).
+int16_t ChangeRefused(int drive);
+// A write the disk refused as write-protected: records the critical error
+// (DosTakeCriticalError) and returns -DosErrFail.
+int16_t WriteProtectFail();
+// An access to a drive without a disk: records the critical error "not
+// ready" and returns -DosErrFail.
+int16_t NotReadyFail();
 
 // The room a drive has left, as on a disk: its limit less the net growth of
 // its files since (0 once they grew past it); UINT64_MAX without a limit.

@@ -58,6 +58,9 @@ int16_t FreeHandle() {
 }
 
 int16_t HostError(int err) {
+    // A directory the host does not let this process change (its mode, a
+    // read-only mount) is a write-protected disk to DOS.
+    if (err == EACCES || err == EPERM || err == EROFS) return WriteProtectFail();
     if (err == ENOENT) return -DosErrFileNotFound;
     if (err == ENOTDIR) return -DosErrPathNotFound;
     if (err == EMFILE || err == ENFILE) return -DosErrTooManyOpen;
@@ -155,8 +158,13 @@ static int16_t DoCreate(const char* name, uint16_t attr) {
         return -DosErrAccessDenied;
     std::string path;
     int fd;
+    // DOS creates over no read-only, hidden or system file.
+    if (r.exists &&
+        (r.entry.isDir || (EntryAttr(r.entry) & (DosAttrReadOnly | DosAttrHidden | DosAttrSystem))))
+        return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(r.drive)) return e;
+    if (!r.exists && r.parts.size() == 1 && RootFull(r.drive)) return -DosErrAccessDenied;
     if (r.exists) {
-        if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly)) return -DosErrAccessDenied;
         path = r.entry.path;
         fd = CreateBeneath(DriveAt(r.drive).hostRoot, path, true);
         if (fd >= 0)
@@ -195,7 +203,7 @@ static int16_t DoOpen(const char* name, uint8_t mode) {
     int fd = access == DosOpenReadOnly
                  ? OpenForReading(DriveAt(r.drive).hostRoot, r.entry.path, O_RDONLY)
                  : OpenForWriting(DriveAt(r.drive).hostRoot, r.entry.path, flags[access]);
-    if (fd < 0) return HostError(errno);
+    if (fd < 0) return errno == EACCES ? -DosErrAccessDenied : HostError(errno);
     // Sharing modes are taken and checked for their form, then left alone,
     // as by DOS without SHARE: the machine runs one program at a time.
     return Attach(h, fd, r.drive, access, r.entry.path);
@@ -237,6 +245,7 @@ static int32_t DoWrite(int16_t handle, const void* buf, uint16_t count) {
     MarkArchive(*f);
     // Without a limit no room is counted, so the file's size and position
     // need no look-up (two system calls a write otherwise).
+    if (DriveAt(f->drive).writeProtected) return WriteProtectFail();
     if (count && !DriveAt(f->drive).limited) return WriteAll(f->fd, buf, count);
     struct stat st;
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
@@ -307,6 +316,7 @@ static int16_t DoSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     if (IsDevice(handle)) return 0;
     OpenFile* f = FileOf(handle);
     if (!f) return -DosErrInvalidHandle;
+    if (DriveAt(f->drive).writeProtected) return WriteProtectFail();
     struct timespec ts[2];
     ts[0].tv_nsec = UTIME_OMIT;
     ts[0].tv_sec = 0;
@@ -323,6 +333,7 @@ static int16_t DoDelete(const char* name) {
     if (r.wild || (!r.exists && !r.IsRoot())) return -DosErrFileNotFound;
     if (r.entry.isDir || (EntryAttr(r.entry) & DosAttrReadOnly) || DriveAt(r.drive).readOnly)
         return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(r.drive)) return e;
     struct stat st;
     bool last = lstat(r.entry.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_nlink <= 1;
     if (unlink(r.entry.path.c_str()) != 0) return HostError(errno);
@@ -345,6 +356,9 @@ static int16_t DoRename(const char* from, const char* to) {
     if (a.IsRoot() || b.IsRoot() || b.exists || DriveAt(a.drive).readOnly)
         return -DosErrAccessDenied;
     if (EntryAttr(a.entry) & DosAttrReadOnly) return -DosErrAccessDenied;
+    if (int16_t e = ChangeRefused(a.drive)) return e;
+    if (b.parts.size() == 1 && a.hostDir != b.hostDir && RootFull(b.drive))
+        return -DosErrAccessDenied;
     // A directory takes a new name where it stands, never a new parent.
     if (a.entry.isDir && a.hostDir != b.hostDir) return -DosErrAccessDenied;
     std::string target = b.hostDir + "/" + DosNameText(b.parts.back());

@@ -43,6 +43,22 @@ void MapDriveOnFirstUse(char letter, std::string (*make)());
 bool DriveMapped(char letter);
 // Makes a drive read-only for DOS (Z:, the machine's own drive).
 void SetDriveReadOnly(char letter, bool readOnly);
+// Write-protects a drive, as a floppy's tab does: what would write the disk
+// (create, write, delete, rename, make directory, attributes, dates) fails
+// with DosErrFail, what DOS returns once its critical-error handler answers
+// Fail; reads go on. A host directory that this process cannot write is
+// mapped write-protected in the same way.
+void SetDriveWriteProtected(char letter);
+// Gives a drive's root directory room for entries names (as FAT12 and FAT16
+// have: 512 on a hard disk, 224 on a 1.44 MB floppy): a file or directory
+// made there, or moved there, is refused with access denied once that many
+// are there. Without it the root holds any number.
+void SetRootEntries(char letter, uint32_t entries);
+// Maps a drive that has no disk in it, as an empty floppy drive: it can be
+// selected, and every access to its files fails as DOS fails "drive not
+// ready" once the critical-error handler answers Fail (DosErrFail); its free
+// space is unknown (sectors per cluster FFFFh).
+void MapEmptyDrive(char letter);
 // Sets the current drive and its current directory from "C:\DL" or "C:\".
 bool SetStart(const std::string& dosPath, std::string* error);
 // Room that drive letter has for this run, as on a disk with that many
@@ -171,6 +187,10 @@ bool CursorHidden(); // the shape starts below the last scan line of a cell
 int BeepCount();     // BIOS beeps (BEL through the console) since ResetBios
 // The keyboard ring: words of scan code (high) and character (low).
 bool RingPush(uint16_t word); // false when the ring is full (15 keys)
+// A key typed on the keyboard, as the BIOS takes it: into the ring, except
+// Ctrl+Break (word 0000h), which empties the ring, leaves 0000h in it and
+// sets the break flag at 0040:0071h.
+bool TypeBiosKey(uint16_t word);
 bool RingPop(uint16_t* word);
 std::vector<uint16_t> RingContents();
 

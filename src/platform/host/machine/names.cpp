@@ -281,6 +281,7 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
         if (drive < 0) return -DosErrPathNotFound;
         s += 2;
     }
+    if (DriveAt(drive).noDisk) return NotReadyFail();
     if (HostRoot(drive).empty()) return -DosErrPathNotFound;
     const Drive& dr = DriveAt(drive);
     out.drive = drive;
@@ -327,6 +328,11 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
         out.exists = LookupEntry(drive, dir, out.parts.back(), out.entry);
     }
     return 0;
+}
+
+bool RootFull(int drive) {
+    const Drive& d = DriveAt(drive);
+    return d.rootEntries && ListDir(drive, HostRoot(drive)).size() >= d.rootEntries;
 }
 
 } // namespace host::dosfs

@@ -61,5 +61,8 @@ int16_t Resolve(const char* dosPath, Resolved& out);
 // NUL, CON, AUX, PRN, LPT1-3, COM1-4, CLOCK$ (the extension does not count).
 bool IsDeviceName(const DosName& name);
 int DirTextLength(const std::vector<DosName>& parts); // "A\B" form
+// Whether the root directory of the drive has no entry left for a new name
+// (SetRootEntries).
+bool RootFull(int drive);
 
 } // namespace host::dosfs

@@ -16,6 +16,7 @@
 #include "platform/host/machine/machine.h"
 #include "platform/host/machine/names.h"
 #include "platform/host/machine/search.h"
+#include "platform/kit.h"
 
 namespace host {
 namespace {
@@ -145,6 +146,7 @@ bool DosProgramPath(PString& out) {
 
 void Int21Exit(uint8_t code) {
     host::NoteBusy();
+    DropBreakKeys(); // as the DOS build does before DOS's own break handling is back
     throw host::MachineExit{code};
 }
 

@@ -30,7 +30,6 @@
 namespace host {
 namespace {
 
-constexpr int16_t DosErrBadFormat = 11;
 constexpr int StoppedExitCode = 255; // a DOS child stopped at the time limit
 int lastExitCode = 0;
 int lastExecError = 0;
@@ -38,6 +37,7 @@ int lastExecError = 0;
 // when the project's own tests ask for it; otherwise a file found on a
 // drive is a DOS program or nothing, whatever its mode bits.
 bool hostPrograms = false;
+uint32_t conventionalMemory = DefaultConventionalMemory;
 
 // A regular file with an execute bit that is a script (#!) or an ELF program.
 bool HostCanExecute(const std::string& hostPath) {
@@ -192,6 +192,32 @@ int LastExitCode() {
     return lastExitCode;
 }
 
+void SetConventionalMemory(uint32_t bytes) {
+    conventionalMemory = bytes;
+}
+
+uint32_t LoadMemory(const std::string& hostPath) {
+    unsigned char h[12] = {};
+    FILE* f = hostPath.empty() ? nullptr : std::fopen(hostPath.c_str(), "rb");
+    if (!f) return 0;
+    size_t n = std::fread(h, 1, sizeof h, f);
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fclose(f);
+    auto word = [&](int at) { return uint32_t(h[at] | h[at + 1] << 8); };
+    bool mz = n == sizeof h && ((h[0] == 'M' && h[1] == 'Z') || (h[0] == 'Z' && h[1] == 'M'));
+    if (!mz) {
+        std::string upper = UpperAscii(hostPath);
+        bool com = upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".COM") == 0;
+        return com && size > 0 ? static_cast<uint32_t>(size) + 256 : 0;
+    }
+    // The load module: the pages less the header, then the minimum
+    // allocation behind it, in paragraphs, and the PSP in front.
+    uint32_t bytes = word(4) * 512 - (word(2) ? 512 - word(2) : 0);
+    uint32_t module = bytes > word(8) * 16 ? bytes - word(8) * 16 : 0;
+    return 256 + (module + 15) / 16 * 16 + word(10) * 16;
+}
+
 int LastExecError() {
     return lastExecError;
 }
@@ -260,6 +286,20 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     int16_t attr = Int21GetAttr(program);
     if (attr < 0) return attr;
     if (attr & (DosAttrDirectory | DosAttrVolume)) return -DosErrAccessDenied;
+    // The child gets what the installer left of conventional memory.
+    PString own;
+    uint64_t kept = DosProgramPath(own)
+                        ? host::LoadMemory(host::HostPathOf(std::string(own.text, own.len)))
+                        : 0;
+    std::string hostPath = host::HostPathOf(program);
+    uint64_t need =
+        host::IdentifyMachineProgram(hostPath) == host::MachineProgram::CommandInterpreter
+            ? host::InterpreterMemory
+            : host::LoadMemory(hostPath);
+    if (kept + need > host::conventionalMemory) {
+        host::LogChild(program, std::string(tail.text, tail.len), false, 0);
+        return -DosErrNoMemory;
+    }
     host::RefreshScreen();
     host::ProgramIo io;
     host::RoomWatch watch;
@@ -268,5 +308,5 @@ int16_t Int21Exec(const char* program, const PString& tail) {
                    host::LastExitCode());
     watch.Check(program);
     if (result == host::RunResult::Failed) return static_cast<int16_t>(-host::LastExecError());
-    return result == host::RunResult::Ran ? 0 : -host::DosErrBadFormat;
+    return result == host::RunResult::Ran ? 0 : -DosErrBadFormat;
 }
