@@ -1,7 +1,6 @@
 // The program's entry: start-up and validation of the release image.
 #include "installer/entry.h"
 
-#include "installer/journal.h"
 #include "installer/sequence.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -96,9 +95,6 @@ void InstallerMain() {
     if (recorded ? !ExecutablePartValid() || !HeaderValid() || !RecordVerified()
                  : !EntriesInsideImage())
         FatalStop("Release file invalid");
-    // An interrupted run in the remembered installation directory is
-    // finished or undone before anything else is counted there.
-    RecoverAtStart(InstallDirectory);
     SpaceCheck(false);
     ProgressTotal = ReleaseImageSize;
     ProgressRemaining = ReleaseImageSize - EntryOffset(1);

@@ -8,8 +8,8 @@
 // nothing, "TW150JU" an upgrade whose configuration export and backup are
 // made and must be kept; the extension is the phase:
 //
-//   LCK  the run holds the directory; nothing is changed yet
-//   XPT  the old program exports the configuration (TW150JF)
+//   LCK  the run holds the directory; no program file is changed yet (the
+//        old program may be exporting the configuration)
 //   CFG  the export and the backup are made; nothing else is changed
 //   OUT  old files are being set aside (the way back: their names again)
 //   NEW  the release files are being written over the set-aside old ones
@@ -31,11 +31,6 @@
 // never runs the directory's program again.
 extern bool ExportKept;
 
-// At start-up: an interrupted run's journal in dir (the remembered
-// installation directory) is finished or undone, unless another run holds
-// that directory.
-void RecoverAtStart(const PString& dir);
-
 // Once the install-directory page has ended with F10, in the installation
 // directory (the current one): holds the directory (another run that holds
 // it stops this one, nothing changed), finishes or undoes an interrupted
@@ -44,7 +39,7 @@ void RecoverAtStart(const PString& dir);
 char TakeOverDirectory(char kind);
 
 // The note on the progress page about an interrupted run that this run
-// found (nothing when there was none).
+// found (nothing when there was none): undone, or taken up again.
 void ShowRecoveryNote();
 
 // Every release name can be written: no directory, hidden, system or
@@ -53,8 +48,7 @@ void ShowRecoveryNote();
 // each name and the stop, exit code 200, before anything was changed.
 void PreFlight(bool upgrade);
 
-// Around the configuration export and backup of an upgrade.
-void ExportStarts();
+// The configuration export and backup of an upgrade are made.
 void ExportMade();
 
 // Sets the old files aside (or, where the room cannot hold old and new,

@@ -50,7 +50,6 @@ void InstallSequence() {
         // An interrupted run's export stands: the program that would make it
         // again may be the new one, or half of it.
         if (!ExportKept) {
-            ExportStarts();
             ExportConfiguration();
             if (!ExportNotStarted) ExportMade();
         }

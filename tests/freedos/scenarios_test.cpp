@@ -521,9 +521,9 @@ TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
     ASSERT_NE(Entry(out.volume, "TW/TW01.140"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TW01.140")->attr, 0x21);
     EXPECT_EQ(Entry(out.volume, "TW/TWUTIL.EXE"), nullptr);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 36), "--- ERROR: TW.EXE cannot be replaced");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 40), "--- ERROR: KITONE.ZIP cannot be replaced");
-    EXPECT_EQ(Text(out.dos.cells, 3, 0, 25), "Nothing has been changed.");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 35), "--- ERROR: KITONE.ZIP is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 20), "Nothing was changed.");
 }
 
 // A read-only database file of the final clean-up stays; the others go.
@@ -758,19 +758,21 @@ TEST_F(FreedosScenario, AnEmptyFloppyDriveOffersARetry) {
 }
 
 // A write-protected floppy that the page takes for writable: its directory
-// holds a file of the test file's name, which opens for writing (DOS writes
-// nothing for that), so the write protection is met only by the release
-// files. Each create is failed, named in an error line, and the installation
-// ends with exit code 200; nothing on the floppy changes.
+// holds a file of the user's of the test file's name, which opens for
+// writing (DOS writes nothing for that), so the write protection is met only
+// by the check of the release names before anything is written: each is
+// named in an error line, and the installation ends with exit code 200;
+// nothing on the floppy changes.
 TEST_F(FreedosScenario, AFloppyWriteProtectedPastThePageEndsWithTheErrorLines) {
     Release();
     floppy = floppyReadOnly = true;
-    SeedFloppy("TW/TE$T.$$$", "");
+    SeedFloppy("TW/TE$T.$$$", "the user's");
     Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
-    EXPECT_EQ(Text(out.dos.cells, 19, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 19, 0, 35), "--- ERROR: TWHELP.IDX is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 20, 0, 20), "Nothing was changed.");
     EXPECT_EQ(Entry(out.floppy, "TW/TW.EXE"), nullptr);
     EXPECT_NE(Entry(out.floppy, "TW/TE$T.$$$"), nullptr);
 }
@@ -841,9 +843,9 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FreedosBigVolume,
                          });
 
 // Files under release names that DOS will not create over: hidden and
-// system ones (a hidden TW.EXE is no earlier version either). Each is left as
-// it was, named in an error line, and the installation ends with exit code
-// 200.
+// system ones (a hidden TW.EXE is no earlier version either). The check
+// before anything is written names each in an error line, and the
+// installation ends with exit code 200, nothing written.
 TEST_F(FreedosScenario, HiddenAndSystemFilesUnderReleaseNames) {
     Release();
     Seed("TW/TW.EXE", "a hidden file of the user's");
@@ -855,28 +857,29 @@ TEST_F(FreedosScenario, HiddenAndSystemFilesUnderReleaseNames) {
     Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 5, 5, 32), "The software is being installed.");
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 42), "--- ERROR: KITONE.LST could not be written");
-    EXPECT_EQ(Text(out.dos.cells, 3, 0, 42), "--- ERROR: TWHELP.TXT could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 35), "--- ERROR: KITONE.LST is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 35), "--- ERROR: TWHELP.TXT is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 4, 0, 20), "Nothing was changed.");
     ASSERT_NE(Entry(out.volume, "TW/TWHELP.TXT"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->data, "a system file");
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->attr, 0x24);
     EXPECT_NE(Entry(out.volume, "TW/TWHELP.TXT")->date, StampDate) << "not the release's";
     EXPECT_NE(Entry(out.volume, "TW/KITONE.LST")->date, StampDate) << "not the release's";
-    EXPECT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
 }
 
 // An installation into the root of a FAT16 disk, started there, whose root
-// directory has room for the new entries (TARNWICK.INS on the F10, then the
-// 19 release files), or for one fewer: the last release file then gets its
-// error line and the installation ends with exit code 200.
+// directory has room for the new entries (TARNWICK.INS on the F10, the
+// installation's journal, then the 19 release files), or for one fewer: the
+// last release file then gets its error line, the installation is undone
+// and ends with exit code 200.
 TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
     Drive d;
     d.shape.megabytes = 16;
     d.shape.rootEntries = 64;
     hostArgs = {"--root-entries", "C=64"};
-    for (int free : {20, 19}) {
+    for (int free : {21, 20}) {
         SCOPED_TRACE(std::to_string(free) + " entries free");
         fs::remove_all(hc);
         fs::remove_all(seed);
@@ -885,11 +888,12 @@ TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
         Outcome out = Run("xAGREE{Enter}{Esc}C:\\{F10}", "", d, "C:\\");
         ASSERT_EQ(out.volume.rootEntries, 64u);
         ExpectSameOutcome(out);
-        EXPECT_EQ(out.dos.exitCode, free == 20 ? 0 : 200);
+        EXPECT_EQ(out.dos.exitCode, free == 21 ? 0 : 200);
         EXPECT_NE(Entry(out.volume, "TARNWICK.INS"), nullptr);
-        EXPECT_NE(Entry(out.volume, "TWHELP.TXT"), nullptr);
-        if (free == 19) {
+        EXPECT_EQ(Entry(out.volume, "TWHELP.TXT") != nullptr, free == 21);
+        if (free == 20) {
             EXPECT_EQ(Text(out.dos.cells, 1, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
+            EXPECT_EQ(Text(out.dos.cells, 2, 0, 20), "Installation undone.");
             EXPECT_EQ(Entry(out.volume, "TWHELP.IDX"), nullptr);
         }
     }
