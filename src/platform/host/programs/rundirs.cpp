@@ -2,10 +2,6 @@
 // runs left behind.
 #include "platform/host/programs/rundirs.h"
 
-#include "platform/dos.h"
-#include "platform/host/programs/dosbox.h"
-#include "platform/host/programs/zdrive.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -124,8 +120,3 @@ void RemoveTree(const char* path) {
 }
 
 } // namespace host
-
-void DosTidyInterruptedRuns() {
-    host::RemoveStaleDosboxDirectories();
-    host::RemoveStaleZDirectories();
-}
