@@ -3,11 +3,12 @@
 # host: the integrity test's four lanes and the verification's CRC-32 in
 # memory, the integrity test (in tw-150 and signzip --check) against cat and
 # Python's binascii.crc_hqx, a whole verified installation and the
-# extraction against dd bs=16k, the upgrade clean-up among many lower-case
-# files, peak memory. In DOSBox at a fixed cycle count: the DOS program's
-# integrity test, verification, extraction and the time to its title page,
-# against floors from PIECES.COM, which reads (and writes) the same file
-# through INT 21h in 16 KB pieces as the program does.
+# extraction against dd bs=16k (and conv=fsync), the upgrade clean-up among
+# many lower-case files and beside find -delete, peak memory. In DOSBox at a
+# fixed cycle count: the DOS program's integrity test, verification,
+# extraction and the time to its title page, against floors from
+# PIECES.COM, which reads (and writes) the same file through INT 21h in the
+# 16 KB pieces of the extraction (the checks read 48 and 56 KB at a time).
 # Medians of several runs. A benchmark, not a test: nothing here passes or
 # fails, and the suite never runs it.
 #
@@ -21,7 +22,9 @@
 # integrity test of the 1 MB archive takes four times DOSBOX_RUNS); CYCLES
 # (default 20000), DOSBox's fixed cycle count; BIG_MB (default 300); DOS_MB
 # (default 5), the release the DOS per-MB figures come from; CLEANUP_FILES
-# (default "1000 8000").
+# (default "1000 8000"); CLEANUP_NAMES (default 16000) and CLEANUP_OTHERS
+# (default 64000), the files of the clean-up's names and the unrelated files
+# of the rows beside find.
 set -euo pipefail
 # The comment at the top, as the usage.
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
@@ -48,6 +51,8 @@ CYCLES=${CYCLES:-20000}
 BIG_MB=${BIG_MB:-300}
 DOS_MB=${DOS_MB:-5}
 CLEANUP_FILES=${CLEANUP_FILES:-1000 8000}
+CLEANUP_NAMES=${CLEANUP_NAMES:-16000}
+CLEANUP_OTHERS=${CLEANUP_OTHERS:-64000}
 for f in "$BUILD/tw-150" "$BUILD/signzip" "$BUILD/mkrelease" "$BUILD/TW-150-DOS.EXE"; do
     [ -x "$f" ] || [ -f "$f" ] || { echo "bench.sh: no $f (build first)" >&2; exit 1; }
 done
@@ -185,9 +190,14 @@ BEFORE="rm -rf '$W/xbig/TW' '$W/xbig/DL/TARNWICK.INS'" timed "$W/x" "${TW[@]}" -
 BEFORE="rm -rf '$W/xbig/TW' '$W/xbig/DL/TARNWICK.INS'" timed "$W/x0" "${TW[@]}" --drive "C=$W/xbig" --keys "$SKIP"
 BEFORE="rm -rf '$W/d1/TW' '$W/d1/DL/TARNWICK.INS'" timed "$W/x1" "${TW[@]}" --drive "C=$W/d1" --keys "$INSTALL"
 BEFORE="rm -f '$W/dd.out'" timed "$W/dd" dd if="$img" of="$W/dd.out" bs=16k status=none
+BEFORE="rm -f '$W/dd.out'" timed "$W/ddsync" dd if="$img" of="$W/dd.out" bs=16k conv=fsync \
+    status=none
 rm -f "$W/dd.out"
 row "Verified installation of a $BIG_MB MB release, whole run" "$(secs "$W/x") s" \
     "dd bs=16k $(secs "$W/dd") s: $(ratio "$(secs "$W/x")" "$(secs "$W/dd")") x"
+# Once the installation flushes the files it writes, this is its reference.
+row "  beside dd bs=16k conv=fsync" "" \
+    "$(secs "$W/ddsync") s: $(ratio "$(secs "$W/x")" "$(secs "$W/ddsync")") x"
 xt=$(echo "$(secs "$W/x") - $(secs "$W/x0")" | bc -l)
 row "Extraction alone (run less run cancelled before it)" "$(printf '%.4f' "$xt") s" \
     "dd bs=16k: $(ratio "$xt" "$(secs "$W/dd")") x"
@@ -232,7 +242,65 @@ for n in $CLEANUP_FILES; do
     row "Upgrade clean-up, $n lower-case files (run less run without)" \
         "$(printf '%.3f' "$lower") s" "upper-case $(printf '%.3f' "$upper") s: $(ratio "$lower" "$upper") x"
 done
-rm -rf "$W/up" "$up_base"
+# The same clean-up beside find, on the directory as the upgrade finds it:
+# CLEANUP_NAMES files of the clean-up's kind (ten in sixteen match its
+# patterns, the others miss by a digit or by the extension), and
+# CLEANUP_OTHERS unrelated ones. Each figure is a median of RUNS, less the
+# median on an installation (or for find a directory) without them.
+# fill DIR KIND N: N lower-case files of the kind "names" or "others" in DIR.
+fill() {
+    python3 - "$1" "$2" "$3" <<'PY'
+import os, sys
+d, kind, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+if kind == 'names':
+    match = n * 10 // 16
+    names = ['tw0%d%04d.1%02d' % (k % 6, k, k % 100) for k in range(match)]
+    for m in range(n - match):
+        names.append('tw0%d%04d.2%02d' % (m % 6, m, m % 100) if m % 2 else
+                     'tw%d%d%04d.1%02d' % (1 + m % 8, m % 10, m, m % 100))
+else:
+    names = ['f%07d.dat' % i for i in range(n)]
+for name in names:
+    open(os.path.join(d, name), 'w').write('x')
+PY
+}
+# beside KIND N: "upgrade-seconds find-seconds", medians of RUNS.
+beside() {
+    : >"$W/bu"
+    : >"$W/bf"
+    for _ in $(seq "$RUNS"); do
+        rm -rf "$W/up" "$W/fd"
+        cp -a "$up_base" "$W/up"
+        mkdir "$W/fd"
+        if [ "$2" -gt 0 ]; then
+            fill "$W/up/TW" "$1" "$2"
+            fill "$W/fd" "$1" "$2"
+        fi
+        sync
+        local t0 t1
+        t0=$(date +%s.%N)
+        "${TW[@]}" --no-dosbox --drive "C=$W/up" --keys "$INSTALL" >/dev/null 2>&1 || true
+        t1=$(date +%s.%N)
+        echo "$t1 - $t0" | bc -l >>"$W/bu"
+        t0=$(date +%s.%N)
+        find "$W/fd" -maxdepth 1 -iname 'tw0[0-5]*.1*' -delete
+        t1=$(date +%s.%N)
+        echo "$t1 - $t0" | bc -l >>"$W/bf"
+    done
+    echo "$(median <"$W/bu") $(median <"$W/bf")"
+}
+read -r u0 f0 <<<"$(beside names 0)"
+for k in "names $CLEANUP_NAMES" "others $CLEANUP_OTHERS"; do
+    set -- $k
+    read -r u f <<<"$(beside "$1" "$2")"
+    u=$(echo "$u - $u0" | bc -l)
+    f=$(echo "$f - $f0" | bc -l)
+    what="$2 files of the clean-up's names, $(($2 * 10 / 16)) matching"
+    [ "$1" = others ] && what="$2 unrelated files"
+    row "Upgrade clean-up among $what (less without)" "$(printf '%.3f' "$u") s" \
+        "find -iname -delete $(printf '%.3f' "$f") s: $(ratio "$u" "$f") x"
+done
+rm -rf "$W/up" "$W/fd" "$up_base"
 
 fit=$(cmake -DEXE="$BUILD/TW-150-DOS.EXE" -DLIMIT=31488 -DEXEC_PART=32000 \
     -P src/platform/dos16/fit.cmake 2>&1)
@@ -311,7 +379,9 @@ else
         "$vdos ($vhost)" "$(permb "$vdos" "$imgmb") s/MB"
     extr=$(d extraction "$W/r$DOS_MB")
     row "Extraction, $(size_of "$img") bytes, F10 to the end" \
-        "$(field "$extr" dos) ($(field "$extr" host))" "$(permb "$(field "$extr" dos)" "$imgmb") s/MB"
+        "$(field "$extr" dos) ($(field "$extr" host))" \
+        "$(permb "$(field "$extr" dos)" "$imgmb") s/MB: $(ratio "$(field "$extr" dos)" \
+            "$(field "$rw" dos)") x the reads and writes"
     rm -rf "$W/r$DOS_MB" "$W/r$DOS_MB-nv"
     # The title page is drawn before the payload is read; its first key wait
     # comes once the check is through (the check looks at the keyboard in
@@ -327,6 +397,10 @@ else
         fi
         row "Start to the first key wait, $mb MB release" "$(field "$t" dos) ($(field "$t" host))" \
             "without record $(field "$tnv" dos) ($(field "$tnv" host))"
+        # The payload check before the first key, per MB of the release.
+        row "  the check before the first key, $mb MB release" \
+            "$(minus "$(field "$t" dos)" "$(field "$tnv" dos)")" \
+            "$(permb "$(minus "$(field "$t" dos)" "$(field "$tnv" dos)")" "$mb") s/MB"
         rm -rf "$W/t$mb" "$W/t$mb-nv"
     done
 fi

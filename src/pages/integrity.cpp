@@ -46,16 +46,25 @@ static bool CrcPass(int16_t handle, int32_t tested) {
     DosSeek(handle, 0);
     LanesStart(Lanes);
     CrcLoopBegin();
+    // Where the loop has a bigger buffer of its own, a read takes several
+    // chunks at once; they go through the lanes one by one as the reads of
+    // single chunks would have brought them (a file delivers all it is asked
+    // for up to its end).
+    uint16_t most = CrcLoopMost();
     int32_t remaining = tested;
     while (remaining > 0) {
-        uint16_t n = DosRead(handle,
-                             remaining < IntegrityChunkSize ? static_cast<uint16_t>(remaining)
-                                                            : IntegrityChunkSize,
-                             ChunkBuffer);
+        uint16_t want = most ? most : IntegrityChunkSize;
+        if (remaining < want) want = static_cast<uint16_t>(remaining);
+        const uint8_t* data = ChunkBuffer;
+        uint16_t n = most ? CrcLoopRead(handle, want, data) : DosRead(handle, want, ChunkBuffer);
         if (n == 0) break;
-        LanesChunk(Lanes, ChunkBuffer, n);
-        remaining -= n;
-        FillGauge(GaugeCells(tested, remaining));
+        for (uint16_t at = 0; at < n;) {
+            uint16_t chunk = n - at < IntegrityChunkSize ? n - at : IntegrityChunkSize;
+            LanesChunk(Lanes, data + at, chunk);
+            at += chunk;
+            remaining -= chunk;
+            FillGauge(GaugeCells(tested, remaining));
+        }
     }
     CrcLoopEnd();
     return remaining <= 0;

@@ -25,3 +25,19 @@ uint32_t Crc32Reference(const uint32_t* table, uint32_t crc, const uint8_t* data
 // The same result. It may change the table while it runs, and leaves it as
 // it was.
 uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_t n, uint8_t key);
+
+// The payload check's reads, where the platform has a faster way: between
+// Crc32PassBegin and Crc32PassEnd, when Crc32PassMost is not 0,
+// Crc32PassRead reads up to that many bytes of a file into memory of its
+// own and carries the CRC over them, in place of DosRead into a piece and
+// Crc32Update. The DOS build takes 64 KB of free conventional memory for
+// it (eight tables, eight bytes a step, and a buffer of 56 KB) and gives it
+// back at Crc32PassEnd, so it never adds to the memory kept while a child
+// runs; with less memory free, and on the host, Crc32PassMost is 0.
+void Crc32PassBegin();
+void Crc32PassEnd();
+uint16_t Crc32PassMost();
+// n bytes (at most Crc32PassMost) read from handle with INT 21h 3Fh: the
+// word DOS returns, the count read or an error code, as DosRead gives it.
+// Only when it is n is crc carried over the bytes, each XORed with key.
+uint16_t Crc32PassRead(int16_t handle, uint16_t n, uint32_t& crc, uint8_t key);

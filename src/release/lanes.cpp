@@ -18,9 +18,6 @@ uint16_t LaneRun(uint16_t acc, uint8_t skip, const uint8_t* chunk, uint16_t n) {
     return CrcRun(acc, chunk + from, n - from);
 }
 
-// The lanes' step over a block: x^2040, the 255 bytes each lane takes in.
-constexpr uint16_t BlockPower = CrcPowerOfX(8 * 255);
-
 // CrcTimes once in the program, not at each use.
 [[gnu::noinline]] static uint16_t Times(uint16_t a, uint16_t b) {
     return CrcTimes(a, b);
@@ -29,43 +26,28 @@ constexpr uint16_t BlockPower = CrcPowerOfX(8 * 255);
 void LanesRun(uint16_t value[4], const LaneSet& set, const uint8_t* chunk, uint16_t n) {
     uint16_t blocks = n >> 8;
     if (blocks) {
-        // times[t][i]: BlockPower times the nibble i at bit 4t; built by
-        // doubling, as the rest of the chunk costs far more.
-        uint16_t times[4][16];
-        uint16_t* entry = times[0];
-        uint16_t power = BlockPower;
-        for (uint8_t j = 0; j < 64; ++j, ++entry) {
-            uint8_t i = j & 15;
-            // i x^4t BlockPower: (i >> 1) x^4t BlockPower times x, plus
-            // power = x^4t BlockPower for odd i.
-            *entry = i ? CrcTimesX(entry[(i >> 1) - i]) ^ (i & 1 ? power : 0) : 0;
-            if (i == 15) power = CrcTimesX(entry[-7]); // 8 x^4t BlockPower times x
-        }
-        // G starts at 0, so D starts as the lane's value.
+        // G starts at 0, so D starts as the lane's value; h and at in the
+        // order of the offsets, and the platform's loop multiplies each h by
+        // the block's x^2040 and adds its lane's g + g'.
         uint16_t h[4];
-        for (uint8_t k = 0; k < 4; ++k) h[k] = Times(value[k], set.toEndInverse[k]);
         uint8_t at[4];
-        for (uint8_t i = 0; i < 4; ++i) at[i] = set.at[set.order[i]];
-        uint16_t g = 0;
-        while (blocks) {
-            uint16_t around[4 * 16], now = blocks < 16 ? blocks : 16;
-            g = CrcBlocks(g, chunk, now, at, around);
-            chunk += 256 * now;
-            blocks -= now;
-            for (const uint16_t* a = around; now; --now)
-                for (uint8_t i = 0; i < 4; ++i) {
-                    uint8_t k = set.order[i];
-                    uint16_t v = h[k];
-                    h[k] = times[0][v & 15] ^ times[1][v >> 4 & 15] ^ times[2][v >> 8 & 15] ^
-                           times[3][v >> 12] ^ *a++;
-                }
+        for (uint8_t i = 0; i < 4; ++i) {
+            uint8_t k = set.order[i];
+            h[i] = Times(value[k], set.toEndInverse[k]);
+            at[i] = set.at[k];
         }
-        for (uint8_t k = 0; k < 4; ++k) value[k] = Times(h[k], set.toEnd[k]) ^ g;
+        uint16_t g = CrcBlocks(0, chunk, blocks, at, h);
+        chunk += 256 * blocks;
+        for (uint8_t i = 0; i < 4; ++i) {
+            uint8_t k = set.order[i];
+            value[k] = Times(h[i], set.toEnd[k]) ^ g;
+        }
     }
     // The bytes behind the last whole block, lane by lane.
     n &= 255;
-    for (uint8_t k = 0; k < 4; ++k)
-        value[k] = LaneRun(value[k], static_cast<uint8_t>(set.at[k] + 1), chunk, n);
+    if (n)
+        for (uint8_t k = 0; k < 4; ++k)
+            value[k] = LaneRun(value[k], static_cast<uint8_t>(set.at[k] + 1), chunk, n);
 }
 
 constexpr LaneSet ReleaseLanes = MakeLaneSet(LaneSkipValue);

@@ -33,7 +33,8 @@ uint16_t LaneRun(uint16_t acc, uint8_t skip, const uint8_t* chunk, uint16_t n);
 // difference D = L + G goes from block to block as D x^2040 +
 // x^(8 (255 - j)) (g + g'), g and g' G's values around that byte (what G
 // brought into the block cancels out). LanesRun keeps H = D x^(-8 (255 - j))
-// per lane, which takes one multiplication by the fixed x^2040 per block.
+// per lane, which takes one multiplication by the fixed x^2040 per block:
+// the platform's CrcBlocks does it as it goes.
 
 // x times v, and a times b, modulo P.
 constexpr uint16_t CrcTimesX(uint16_t v) {

@@ -87,6 +87,7 @@ bool RecordVerified() {
         return false;
     // The entries lie back to back from the first one on: one pass.
     DosSeek(ReleaseHandle, FirstEntryOffset);
+    Crc32PassBegin();
     CheckEntry = 1;
     CheckLeft = EntrySize(1);
     CheckCrc = Crc32Start;
@@ -97,29 +98,35 @@ bool PayloadCheckPending() {
     return CheckEntry != 0;
 }
 
+// The check is over, with the result ok.
+static bool CheckDone(bool ok) {
+    CheckEntry = 0;
+    Crc32PassEnd();
+    return ok;
+}
+
 bool PayloadCheckPiece() {
     if (CheckEntry == 0) return true;
     if (CheckLeft > 0) {
-        uint16_t n = CheckLeft > PieceSize ? uint16_t(PieceSize) : static_cast<uint16_t>(CheckLeft);
-        if (DosRead(ReleaseHandle, n, Piece) != n) {
-            CheckEntry = 0;
-            return false;
+        uint8_t key = HeaderByte(EntryKeyOffset(CheckEntry) + 1);
+        uint16_t most = Crc32PassMost();
+        bool own = most != 0; // the platform reads into memory of its own
+        if (!own) most = PieceSize;
+        uint16_t n = CheckLeft > most ? most : static_cast<uint16_t>(CheckLeft);
+        if (own) {
+            if (Crc32PassRead(ReleaseHandle, n, CheckCrc, key) != n) return CheckDone(false);
+        } else {
+            if (DosRead(ReleaseHandle, n, Piece) != n) return CheckDone(false);
+            CheckCrc = Crc32Update(CrcTable, CheckCrc, Piece, n, key);
         }
-        CheckCrc =
-            Crc32Update(CrcTable, CheckCrc, Piece, n, HeaderByte(EntryKeyOffset(CheckEntry) + 1));
         CheckLeft -= n;
     }
     // The entry is through: compare, and go on to the next one that has bytes
     // to read (empty ones are compared on the way).
     while (CheckLeft <= 0) {
-        if ((CheckCrc ^ Crc32FinalXor) != RecordField(RecordEntryCrcField + 4 * (CheckEntry - 1))) {
-            CheckEntry = 0;
-            return false;
-        }
-        if (CheckEntry == ReleaseEntryCount) {
-            CheckEntry = 0;
-            return true;
-        }
+        if ((CheckCrc ^ Crc32FinalXor) != RecordField(RecordEntryCrcField + 4 * (CheckEntry - 1)))
+            return CheckDone(false);
+        if (CheckEntry == ReleaseEntryCount) return CheckDone(true);
         ++CheckEntry;
         CheckLeft = EntrySize(CheckEntry);
         CheckCrc = Crc32Start;

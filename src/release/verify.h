@@ -14,7 +14,8 @@ bool RecordPresent();
 bool RecordVerified();
 // True while payload bytes are left to check against the record.
 bool PayloadCheckPending();
-// Reads the next piece of the payload (at most 15,360 bytes) from
+// Reads the next piece of the payload (at most 15,360 bytes, or what the
+// platform's own pass takes: platform/crc32.h) from
 // ReleaseHandle and checks each entry that it completes; nothing else may
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.

@@ -18,6 +18,9 @@ TEST_F(DosboxCrcLoop, TheFastLoopGivesThePlainLoopsResultForEveryCase) {
     EXPECT_EQ(ReadFile(c / "CRC.TXT"), "9616 0 T cbf43926\r\n");
     // Every entry of the table made on DOS is the definition's.
     EXPECT_EQ(ReadFile(c / "TABLE.TXT"), "0\r\n");
+    // The payload check's pass: 17 pieces of 0 to 57,344 bytes, none
+    // differs, its buffer of 57,344 bytes, its memory given back.
+    EXPECT_EQ(ReadFile(c / "PASS.TXT"), "17 0 57344 T\r\n");
     EXPECT_EQ(r.exitCode, 0);
 }
 

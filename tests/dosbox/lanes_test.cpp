@@ -35,10 +35,11 @@ TEST_F(DosboxLanes, GiveThePlainDefinitionsResultsWithEveryKindOfTable) {
         ASSERT_LE(at + 6, got.size());
         uint16_t before = WordAt(got, at), during = WordAt(got, at + 2);
         at += 4;
-        // The 128 KB tables, the byte table of 512 bytes, none.
+        // The 128 KB tables, the block tables of 1 KB and a read buffer of
+        // 48 KB, the byte table of 512 bytes, none.
         if (kind == 0) {
-            EXPECT_GE(before, 0x2000);
-            EXPECT_EQ(during, before - 0x2001); // one paragraph for DOS's own
+            EXPECT_GE(before, 0x2C40);
+            EXPECT_EQ(during, before - 0x2C41); // one paragraph for DOS's own
         } else if (kind == 1) {
             EXPECT_LT(before, 0x2000);
             EXPECT_GE(before, 0x20);
@@ -61,15 +62,23 @@ TEST_F(DosboxLanes, GiveThePlainDefinitionsResultsWithEveryKindOfTable) {
                 }
             }
         }
-        if (kind == 0)
+        // The chunks in the program's memory, then read into the loop's own
+        // buffer of 48 KB.
+        for (int read = 0; kind == 0 && read < 2; ++read) {
+            if (read) {
+                ASSERT_LE(at + 2, got.size());
+                EXPECT_EQ(WordAt(got, at), 49152);
+                at += 2;
+            }
             for (uint16_t n : lanecases::ChunkLengths) {
                 CrcLanes plain;
                 LanesStart(plain);
                 for (uint8_t k = 0; k < 4; ++k) LaneStep(plain, k, data.data(), n);
                 for (uint8_t k = 0; k < 4; ++k, at += 2)
                     EXPECT_EQ(WordAt(got, at), plain.value[k])
-                        << "chunk of " << n << ", lane " << k + 1;
+                        << (read ? "read " : "") << "chunk of " << n << ", lane " << k + 1;
             }
+        }
         ASSERT_LE(at + 2, got.size());
         EXPECT_EQ(WordAt(got, at), before) << "tables " << int(kind) << ": memory not given back";
         at += 2;

@@ -5,11 +5,14 @@
 // read again.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "installer/cleanup.h"
 #include "platform/dos.h"
@@ -86,6 +89,64 @@ TEST_F(DosListings, AListingIsKeptUntilTheDirectoryChanges) {
     EXPECT_EQ(Int21GetAttr("THIRD.DAT"), DosAttrArchive);
     EXPECT_LT(Int21GetAttr("RENAMED.DAT"), 0);
     EXPECT_GE(host::ListingReads() - start, 2u);
+}
+
+// Names of every spelling: the search yields each DOS name once, in the
+// first spelling that is a visible entry, and passes over the others.
+TEST_F(DosListings, ASearchYieldsEachNameOnceInItsFirstVisibleSpelling) {
+    ASSERT_EQ(mkfifo(HostFile("TW01.150").c_str(), 0644), 0); // not visible
+    WriteHostFile("Tw01.150", "second spelling");
+    WriteHostFile("tw01.150", "third spelling");
+    WriteHostFile("tw01x.1", "x");
+    WriteHostFile("tw01.200", "other extension");
+    WriteHostFile("tw00.150", "other prefix");
+    DosFindRecord rec;
+    std::vector<std::pair<std::string, uint32_t>> found;
+    for (int16_t r = Int21FindFirst("TW01*.1*", DosAttrArchive, &rec); r >= 0;
+         r = Int21FindNext(&rec))
+        found.emplace_back(rec.name, rec.size);
+    EXPECT_EQ(found,
+              (std::vector<std::pair<std::string, uint32_t>>{{"TW01.150", 15}, {"TW01X.1", 1}}));
+    ASSERT_EQ(Int21FindFirst("TW00.150", DosAttrArchive, &rec), 0);
+    EXPECT_STREQ(rec.name, "TW00.150");
+    EXPECT_LT(Int21FindNext(&rec), 0);
+}
+
+// A program the machine starts writes on its own: a listing it could have
+// changed unseen (one last changed in the tick it started or later) is
+// read again after it, one older than its start is kept.
+TEST_F(DosListings, AfterAProgramOnlyListingsItCouldHaveChangedUnseenAreReadAgain) {
+    WriteHostFile("DL/old.dat", "1");
+    WriteHostFile("DL/KEEP.DAT", "2");
+    WriteHostFile("TW/old.dat", "1");
+    Age(HostFile("DL"));
+    DosFindRecord rec;
+    ASSERT_EQ(Int21FindFirst("C:\\DL\\OLD.DAT", DosAttrArchive, &rec), 0);
+    ASSERT_EQ(Int21FindFirst("C:\\TW\\OLD.DAT", DosAttrArchive, &rec), 0);
+    // The machine changes TW now, the program starts and writes there in
+    // (most often) the same clock tick, so its modification time may stay.
+    int16_t h = Int21Create("C:\\TW\\MACHINE.DAT", DosAttrArchive);
+    ASSERT_GE(h, 0);
+    Int21Close(h);
+    host::DriveUsage before = host::LimitedDriveUsage();
+    WriteHostFile("TW/program.dat", "written by the program");
+    host::ChargeDriveGrowth(before);
+    uint64_t start = host::ListingReads();
+    EXPECT_EQ(Int21FindFirst("C:\\DL\\OLD.DAT", DosAttrArchive, &rec), 0);
+    EXPECT_EQ(host::ListingReads() - start, 0u) << "DL kept";
+    EXPECT_EQ(Int21FindFirst("C:\\TW\\PROGRAM.DAT", DosAttrArchive, &rec), 0);
+    EXPECT_STREQ(rec.name, "PROGRAM.DAT");
+    EXPECT_EQ(host::ListingReads() - start, 1u) << "TW read again";
+
+    // A kept listing of a directory the program did change: the machine's
+    // own change next (the delete of a name spelt in upper case, found
+    // without the listing) does not take it as current.
+    before = host::LimitedDriveUsage();
+    WriteHostFile("DL/program.dat", "written by the program");
+    host::ChargeDriveGrowth(before);
+    ASSERT_EQ(Int21Delete("C:\\DL\\KEEP.DAT"), 0);
+    EXPECT_EQ(Int21FindFirst("C:\\DL\\PROGRAM.DAT", DosAttrArchive, &rec), 0);
+    EXPECT_LT(Int21FindFirst("C:\\DL\\KEEP.DAT", DosAttrArchive, &rec), 0);
 }
 
 // A listing read in the same clock tick as the directory's last change may

@@ -281,4 +281,19 @@ TEST_F(TitleCheckTest, AChangedPayloadEndsThePageOnAClearedScreen) {
     EXPECT_FALSE(CursorNow().hidden);
 }
 
+// The file cut short, or cut in the middle of a piece, after the start: the
+// check finds the payload ending early and refuses it, the unchanged bytes
+// before the cut notwithstanding.
+TEST_F(TitleCheckTest, APayloadCutShortAfterTheStartEndsThePage) {
+    for (size_t cut : {size_t{1}, size_t{70000}}) {
+        SCOPED_TRACE(cut);
+        Open(Release());
+        ASSERT_EQ(truncate(HostFile("TW-150.EXE").c_str(), static_cast<off_t>(image.size() - cut)),
+                  0);
+        EXPECT_EQ(Run(TitleScreen), 200);
+        EXPECT_EQ(Screen::Actual().Chars(0, 0, 20), "Release file invalid");
+        DosClose(ReleaseHandle);
+    }
+}
+
 } // namespace

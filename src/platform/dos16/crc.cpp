@@ -3,7 +3,7 @@
 // and CrcLoopEnd gives back, so that they never add to the memory the
 // program keeps while a child runs:
 //
-// - with 128 KB free, two bytes a step: the register S and the next two
+// - with 129 KB free, two bytes a step: the register S and the next two
 //   bytes b0 b1 make the index w = S ^ (b0 << 8 | b1), and the new register
 //   is w x^16 mod P. With S kept byte-swapped in a register, the swapped
 //   index is that register XOR the little-endian word, and two 64 KB tables
@@ -11,7 +11,10 @@
 //   index) give the swapped result: three instructions for two bytes.
 //   Index v = r * 256 + c stands for w = c * 256 + r, whose register is
 //   c x^24 + r x^16: row 0 and column 0 are made bit by bit, every other
-//   entry is row 0's XOR column 0's;
+//   entry is row 0's XOR column 0's. Behind them 1 KB of block tables (h
+//   x^2040 by h's two bytes, for CrcBlocks) and, where 48 KB more are free,
+//   the read buffer of CrcLoopRead: DOS charges for every read, and three
+//   chunks come in one;
 // - with 512 bytes free, one byte a step through the byte table, high and
 //   low halves apart (FS);
 // - with nothing free, bit by bit.
@@ -19,18 +22,33 @@
 // Each kind has its steps routine in asm (CrcWideSteps, CrcByteSteps,
 // CrcBitSteps): the register byte-swapped in BX through the CX bytes at SI,
 // SI moved past them, AX and CX used (CX left 0), the high half of EAX 0 on
-// entry and exit, FS (and GS) on the tables. CrcRun and CrcBlocks call the
-// one CrcLoopBegin chose.
+// entry and exit, FS (and GS) on the tables, DS on the bytes (the read
+// buffer's segment once CrcLoopRead filled it). CrcRun and CrcBlocks call
+// the one CrcLoopBegin chose; with the 64 KB tables CrcBlocks goes by a plan
+// of the runs between the four offsets instead, and multiplies h itself.
 #include "platform/crc.h"
 
 extern "C" void CrcWideSteps();
+extern "C" void CrcWidePairs();
+extern "C" void CrcWideNone();
+extern "C" void CrcWideWord();
+extern "C" void CrcWideWordByte();
+extern "C" void CrcWideByte();
 extern "C" void CrcByteSteps();
 extern "C" void CrcBitSteps();
 
 namespace {
 
-uint16_t Tables; // the segment CrcLoopBegin took, or 0
-bool Wide;       // the two 64 KB tables, not the byte table
+uint16_t Tables;       // the segment CrcLoopBegin took, or 0
+uint16_t BlockSegment; // the block tables in it
+bool Wide;             // the two 64 KB tables, not the byte table
+bool Buffered;         // and the read buffer behind them
+// The segment the steps take their bytes from: 0 for the program's own
+// (DS), the read buffer's once CrcLoopRead filled it.
+uint16_t DataSegment;
+// Behind the two 64 KB tables: the block tables (x^2040 times a byte at
+// bit 0, at 0, and at bit 8, at 200h), then the read buffer.
+constexpr uint16_t BlockParagraphs = 0x40, BufferParagraphs = 0xC00; // 1 KB, 48 KB
 // The steps routine of the tables at hand: without CrcLoopBegin, bit by
 // bit. (The asm calls through it itself: it pushes, so no operand may be
 // addressed through ESP.)
@@ -177,12 +195,36 @@ asm(".section .text.crcsteps,\"ax\",@progbits\n"
     "decw %si\n\t"
     "leaw 4f(%eax,%eax,4), %ax\n\t"
     "jmpw *%ax\n"
+    "CrcWidePairs:\n"
     "4:\t"
     CRC_PAIR("1", "3") CRC_PAIR("5", "7") CRC_PAIR("9", "11") CRC_PAIR("13", "15")
     "addw $16, %si\n\t"
     "loop 4b\n\t"
     "incw %si\n"
+    "CrcWideNone:\n"
     "5:\tret\n"
+    "CrcWideWord:\n\t"
+    "xorw (%si), %bx\n\t"
+    "movb %fs:(%bx), %al\n\t"
+    "movb %gs:(%bx), %ah\n\t"
+    "movw %ax, %bx\n\t"
+    "addw $2, %si\n\t"
+    "ret\n"
+    "CrcWideWordByte:\n\t"
+    "xorw (%si), %bx\n\t"
+    "movb %fs:(%bx), %al\n\t"
+    "movb %gs:(%bx), %ah\n\t"
+    "movw %ax, %bx\n\t"
+    "addw $2, %si\n"
+    "CrcWideByte:\n\t"
+    "movb (%si), %ah\n\t"
+    "movb $0, %al\n\t"
+    "incw %si\n\t"
+    "xorb %bl, %ah\n\t"
+    "movb %fs:(%eax), %bl\n\t"
+    "xorb %bh, %bl\n\t"
+    "movb %gs:(%eax), %bh\n\t"
+    "ret\n"
     "CrcByteSteps:\n\t"
     "jcxz 2f\n"
     "1:\tmovb (%si), %al\n\t"
@@ -211,14 +253,45 @@ asm(".section .text.crcsteps,\"ax\",@progbits\n"
     ".previous");
 // clang-format on
 
+// The block tables at seg: entry i from the entry of i without its lowest
+// bit, XOR that bit's image.
+static void BlockTables(uint16_t seg) {
+    uint32_t i = 1, j = 0, rest = 0, e;
+    asm volatile("pushw %%es\n\t"
+                 "movw %[seg], %%es\n\t"
+                 "xorw %%ax, %%ax\n\t"
+                 "movw %%ax, %%es:0\n\t"
+                 "movw %%ax, %%es:0x200\n"
+                 "1:\tbsfw %%bx, %%cx\n\t"
+                 "leaw -1(%%bx), %%dx\n\t"
+                 "andw %%bx, %%dx\n\t"
+                 "movw %%es:(,%%edx,2), %%ax\n\t"
+                 "xorw %[images](,%%ecx,2), %%ax\n\t"
+                 "movw %%ax, %%es:(,%%ebx,2)\n\t"
+                 "movw %%es:0x200(,%%edx,2), %%ax\n\t"
+                 "xorw %[images]+16(,%%ecx,2), %%ax\n\t"
+                 "movw %%ax, %%es:0x200(,%%ebx,2)\n\t"
+                 "incw %%bx\n\t"
+                 "cmpw $256, %%bx\n\t"
+                 "jne 1b\n\t"
+                 "popw %%es"
+                 : "+b"(i), "+c"(j), "+d"(rest), "=&a"(e)
+                 : [seg] "r"(seg), [images] "m"(CrcBlockImages)
+                 : "cc", "memory");
+}
+
 void CrcLoopBegin() {
-    uint16_t seg = Allocate(0x2000);
+    uint16_t seg = Allocate(0x2000 + BlockParagraphs + BufferParagraphs);
+    Buffered = seg != 0;
+    if (!Buffered) seg = Allocate(0x2000 + BlockParagraphs);
     Wide = seg != 0;
     Steps = &CrcWideSteps;
     if (Wide) {
         RowAndColumn(seg);
         FillRows(seg);
         FillRows(seg + 0x1000);
+        BlockSegment = seg + 0x2000;
+        BlockTables(BlockSegment);
     } else if ((seg = Allocate(0x20)) != 0) {
         Steps = &CrcByteSteps;
         ByteTable(seg);
@@ -236,7 +309,29 @@ void CrcLoopEnd() {
                      : "r"(Tables)
                      : "cc", "memory");
     Tables = 0;
+    Buffered = false;
+    DataSegment = 0;
     Steps = &CrcBitSteps;
+}
+
+uint16_t CrcLoopMost() {
+    return Buffered ? BufferParagraphs * 16 : 0;
+}
+
+// The buffer is addressed from the paragraph before it, at offset 16: the
+// bytes have an address that is not 0.
+uint16_t CrcLoopRead(int16_t handle, uint16_t n, const uint8_t*& data) {
+    uint16_t seg = Tables + 0x2000 + BlockParagraphs - 1, got;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %[seg], %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "=a"(got)
+                 : "a"(uint16_t(0x3F00)), "b"(handle), "c"(n), "d"(uint16_t(16)), [seg] "r"(seg)
+                 : "cc", "memory");
+    DataSegment = seg;
+    data = reinterpret_cast<const uint8_t*>(static_cast<uint32_t>(16));
+    return got;
 }
 
 // FS and GS onto the tables, the register swapped into BX, EAX's high half
@@ -244,22 +339,29 @@ void CrcLoopEnd() {
 #define CRC_BEGIN                                                                                  \
     "pushw %%fs\n\t"                                                                               \
     "pushw %%gs\n\t"                                                                               \
+    "pushw %%ds\n\t"                                                                               \
     "movw %[seg], %%ax\n\t"                                                                        \
     "movw %%ax, %%fs\n\t"                                                                          \
     "addb $0x10, %%ah\n\t"                                                                         \
     "movw %%ax, %%gs\n\t"                                                                          \
-    "xchgb %%bl, %%bh\n\t"                                                                         \
+    "movw %[data], %%ax\n\t"                                                                       \
+    "testw %%ax, %%ax\n\t"                                                                         \
+    "jz 0f\n\t"                                                                                    \
+    "movw %%ax, %%ds\n"                                                                            \
+    "0:\txchgb %%bl, %%bh\n\t"                                                                     \
     "xorl %%eax, %%eax\n\t"
 #define CRC_END                                                                                    \
     "xchgb %%bl, %%bh\n\t"                                                                         \
+    "popw %%ds\n\t"                                                                                \
     "popw %%gs\n\t"                                                                                \
     "popw %%fs\n\t"
 
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     uint32_t scratch;
-    asm volatile(CRC_BEGIN "calll *%[steps]\n\t" CRC_END
+    asm volatile(CRC_BEGIN "calll *%%ss:%[steps]\n\t" CRC_END
                  : "+b"(acc), "+S"(data), "+c"(n), "=&a"(scratch)
-                 : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[16384])data)
+                 : [seg] "m"(Tables), [data] "m"(DataSegment), [steps] "m"(Steps),
+                   "m"(*(const uint8_t(*)[16384])data)
                  : "cc");
     return acc;
 }
@@ -269,8 +371,131 @@ uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
 static uint16_t BlockStart, BlocksLeft;
 static uint8_t OffsetsLeft;
 
+// With the 64 KB tables and four different offsets, the runs between the
+// offsets (the one from the last offset of a block to the first of the
+// next included) are the same in every block: each goes by a plan made
+// once for the offsets, its rounds of four pairs of words entered at the
+// right pair, then its odd word and byte, and the left-out bytes are
+// stepped in place.
+struct WideRun {
+    uint16_t rounds, back;      // CX, and what SI goes back before the pairs
+    void (*pairs)(), (*tail)(); // entered in turn
+};
+static WideRun Plan[4]; // from offset 0 to 1, 1 to 2, 2 to 3, 3 to the next block's 0
+static uint8_t PlanAt[4];
+static uint16_t TrailRun;
+
+static void MakePlan(const uint8_t at[4]) {
+    for (uint8_t i = 0; i < 4; ++i) {
+        PlanAt[i] = at[i];
+        uint16_t length = i < 3 ? at[i + 1] - at[i] - 1 : at[0] + 255 - at[3];
+        uint16_t pairs = length >> 2, k = -pairs & 3;
+        WideRun& r = Plan[i];
+        r.rounds = (pairs + 3) >> 2;
+        r.back = pairs ? 4 * k + 1 : 0;
+        r.pairs =
+            pairs ? reinterpret_cast<void (*)()>(reinterpret_cast<uint32_t>(&CrcWidePairs) + 20 * k)
+                  : &CrcWideNone;
+        static void (*const tails[4])() = {&CrcWideNone, &CrcWideByte, &CrcWideWord,
+                                           &CrcWideWordByte};
+        r.tail = tails[length & 3];
+    }
+}
+
+// The left-out byte at SI, h at AT(DI): h := h x^2040 (the block tables
+// at ES) XOR the register before XOR after (unswapped).
+#define WIDE_FOLD(AT, HIGH)                                                                        \
+    "movw %%bx, %%dx\n\t"                                                                          \
+    "movb (%%si), %%ah\n\t"                                                                        \
+    "movb $0, %%al\n\t"                                                                            \
+    "incw %%si\n\t"                                                                                \
+    "xorb %%bl, %%ah\n\t"                                                                          \
+    "movb %%fs:(%%eax), %%bl\n\t"                                                                  \
+    "xorb %%bh, %%bl\n\t"                                                                          \
+    "movb %%gs:(%%eax), %%bh\n\t"                                                                  \
+    "xorw %%bx, %%dx\n\t"                                                                          \
+    "rolw $8, %%dx\n\t"                                                                            \
+    "movzbl %%ss:" AT "(%%di), %%ecx\n\t"                                                          \
+    "xorw %%es:(,%%ecx,2), %%dx\n\t"                                                               \
+    "movzbl %%ss:" HIGH "(%%di), %%ecx\n\t"                                                        \
+    "xorw %%es:0x200(,%%ecx,2), %%dx\n\t"                                                          \
+    "movw %%dx, %%ss:" AT "(%%di)\n\t"
+// One run by its plan at AT(BP).
+#define WIDE_RUN(AT, BACK, PAIRS, TAIL)                                                            \
+    "movw " AT "(%%bp), %%cx\n\t"                                                                  \
+    "subw " BACK "(%%bp), %%si\n\t"                                                                \
+    "calll *" PAIRS "(%%bp)\n\t"                                                                   \
+    "calll *" TAIL "(%%bp)\n\t"
+
+// The registers around the offsets' bytes of each block, as
+// CrcBlocksByRuns gives them, in one asm pass of the steps routine at hand.
+static uint16_t AroundBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
+                             uint16_t* around);
+
 uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
-                   uint16_t* around) {
+                   uint16_t h[4]) {
+    uint32_t scratch, count, fold;
+    BlocksLeft = blocks;
+    if (Steps == &CrcWideSteps && blocks && at[0] < at[1] && at[1] < at[2] && at[2] < at[3]) {
+        if (PlanAt[0] != at[0] || PlanAt[1] != at[1] || PlanAt[2] != at[2] || PlanAt[3] != at[3] ||
+            !Plan[0].tail)
+            MakePlan(at);
+        TrailRun = 255 - at[3];
+        count = at[0];
+        // The first block's bytes up to its first offset; in every block each
+        // offset: around := the register before XOR after (unswapped), and
+        // the run to the next; at the end the last block's bytes behind its
+        // last offset.
+        // clang-format off
+        asm volatile(
+            "pushl %%ebp\n\t"
+            "pushw %%es\n\t"
+            "movw %[block], %%es\n\t"
+            CRC_BEGIN
+            "calll *%%ss:%[steps]\n"
+            "1:\tmovw %[plan], %%bp\n"
+            "2:\t" WIDE_FOLD("0", "1")
+            "addw $2, %%di\n\t"
+            "cmpw %[last], %%bp\n\t"
+            "je 3f\n\t"
+            WIDE_RUN("0", "2", "4", "8")
+            "addw $12, %%bp\n\t"
+            "jmp 2b\n"
+            "3:\tsubw $8, %%di\n\t"
+            "decw %%ss:%[left]\n\t"
+            "jz 4f\n\t"
+            WIDE_RUN("0", "2", "4", "8")
+            "jmp 1b\n"
+            "4:\tmovw %%ss:%[trail], %%cx\n\t"
+            "calll *%%ss:%[steps]\n\t"
+            CRC_END
+            "popw %%es\n\t"
+            "popl %%ebp"
+            : "+b"(g), "+S"(data), "+c"(count), "+D"(h), "=&a"(scratch), "=&d"(fold),
+              [left] "+m"(BlocksLeft)
+            : [seg] "m"(Tables), [data] "m"(DataSegment), [steps] "m"(Steps),
+              [trail] "m"(TrailRun), [plan] "i"(Plan), [last] "i"(Plan + 3), [block] "m"(BlockSegment), "m"(Plan),
+              "m"(*(const uint8_t(*)[65535])data)
+            : "cc", "memory");
+        // clang-format on
+        return g;
+    }
+    // Otherwise the registers around, sixteen blocks at a time, and h by
+    // the images of its bits.
+    uint16_t around[4 * 16];
+    while (blocks) {
+        uint16_t now = blocks < 16 ? blocks : 16;
+        g = AroundBlocks(g, data, now, at, around);
+        data += 256 * now;
+        blocks -= now;
+        for (const uint16_t* a = around; a != around + 4 * now;)
+            for (uint8_t i = 0; i < 4; ++i) h[i] = CrcTimesBlock(h[i]) ^ *a++;
+    }
+    return g;
+}
+
+static uint16_t AroundBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
+                             uint16_t* around) {
     uint32_t scratch, count;
     BlocksLeft = blocks;
     // BP on the offsets. For each offset: CX := the bytes up to it (its sign
@@ -282,38 +507,39 @@ uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8
         "pushl %%ebp\n\t"
         "movw %%dx, %%bp\n\t"
         CRC_BEGIN
-        "1:\tmovw %%si, %[start]\n\t"
-        "movb $4, %[offsets]\n"
+        "1:\tmovw %%si, %%ss:%[start]\n\t"
+        "movb $4, %%ss:%[offsets]\n"
         "6:\tmovzbw (%%bp), %%cx\n\t"
-        "addw %[start], %%cx\n\t"
+        "addw %%ss:%[start], %%cx\n\t"
         "subw %%si, %%cx\n\t"
         "js 2f\n\t"
-        "calll *%[steps]\n\t"
-        "movw %%bx, (%%di)\n\t"
+        "calll *%%ss:%[steps]\n\t"
+        "movw %%bx, %%ss:(%%di)\n\t"
         "incw %%cx\n\t"
-        "calll *%[steps]\n\t"
-        "xorw %%bx, (%%di)\n\t"
-        "rolw $8, (%%di)\n\t"
+        "calll *%%ss:%[steps]\n\t"
+        "xorw %%bx, %%ss:(%%di)\n\t"
+        "rolw $8, %%ss:(%%di)\n\t"
         "jmp 3f\n"
-        "2:\tmovw -2(%%di), %%ax\n\t"
-        "movw %%ax, (%%di)\n"
+        "2:\tmovw %%ss:-2(%%di), %%ax\n\t"
+        "movw %%ax, %%ss:(%%di)\n"
         "3:\taddw $2, %%di\n\t"
         "incw %%bp\n\t"
-        "decb %[offsets]\n\t"
+        "decb %%ss:%[offsets]\n\t"
         "jnz 6b\n\t"
         "subw $4, %%bp\n\t"
-        "movw %[start], %%cx\n\t"
+        "movw %%ss:%[start], %%cx\n\t"
         "incb %%ch\n\t"
         "subw %%si, %%cx\n\t"
-        "calll *%[steps]\n\t"
-        "decw %[left]\n\t"
+        "calll *%%ss:%[steps]\n\t"
+        "decw %%ss:%[left]\n\t"
         "jnz 1b\n\t"
         CRC_END
         "popl %%ebp"
         : "+b"(g), "+S"(data), "=&c"(count), "+d"(at), "+D"(around), "=&a"(scratch),
           [start] "+m"(BlockStart), [left] "+m"(BlocksLeft),
           [offsets] "+m"(OffsetsLeft)
-        : [seg] "m"(Tables), [steps] "m"(Steps), "m"(*(const uint8_t(*)[65535])data),
+        : [seg] "m"(Tables), [data] "m"(DataSegment), [steps] "m"(Steps),
+          "m"(*(const uint8_t(*)[65535])data),
           "m"(*(const uint8_t(*)[4])at)
         : "cc", "memory");
     // clang-format on

@@ -77,3 +77,194 @@ uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_
         : "cc", "memory");
     return crc;
 }
+
+// ---- the payload check's pass ------------------------------------------------
+//
+// 64 KB of free conventional memory (INT 21h 48h), given back at the end:
+// eight tables of 256 longs at offset 0 (table k at 400h * k: entry i is
+// the register of the byte i followed by k zero bytes) and the read buffer
+// behind them, FS on the segment while they are used. Eight bytes a step:
+// the register XOR the first four, and the eight bytes' entries XORed
+// together, two instructions a byte and two more a step (18 for 8 bytes).
+// The key is taken out by the index: the tables stand permuted by it, entry
+// i where entry i ^ key was (the stored byte s indexes the plain byte's
+// entry, s ^ key, and a register byte XOR s does the same), and are put in
+// the next key's order when it differs.
+
+#include "platform/dos16/dos16.h"
+
+namespace {
+
+uint16_t PassSegment;                       // 0 when there is no pass memory
+uint8_t PassKey;                            // the key the tables stand permuted by
+constexpr uint16_t PassBuffer = 0x2000;     // behind the eight tables
+constexpr uint16_t PassBufferSize = 0xE000; // to the end of the segment
+constexpr uint16_t PassParagraphs = 0x1000; // 64 KB
+
+// Entries at FS for the index EBX (high half 0), 400h * k further on for
+// table k.
+#define PASS_ENTRY(table) "%%fs:" #table "(,%%ebx,4)"
+
+// Eight bytes at FS:OFF(SI): C the register before, A after; CL and CH C's
+// two low bytes.
+#define PASS_STEP(OFF, OFF4, OFF5, OFF6, OFF7, C, A, CL, CH)                                       \
+    "xorl %%fs:" OFF "(%%si), %%" C "\n\t"                                                         \
+    "movzbl %%fs:" OFF4 "(%%si), %%ebx\n\t"                                                        \
+    "movl " PASS_ENTRY(                                                                            \
+        0xC00) ", %%" A "\n\t"                                                                     \
+               "movzbl %%fs:" OFF5 "(%%si), %%ebx\n\t"                                             \
+               "xorl " PASS_ENTRY(                                                                 \
+                   0x800) ", %%" A "\n\t"                                                          \
+                          "movzbl %%fs:" OFF6 "(%%si), %%ebx\n\t"                                  \
+                          "xorl " PASS_ENTRY(                                                      \
+                              0x400) ", %%" A "\n\t"                                               \
+                                     "movzbl %%fs:" OFF7 "(%%si), %%ebx\n\t"                       \
+                                     "xorl " PASS_ENTRY(                                           \
+                                         0) ", %%" A "\n\t"                                        \
+                                            "movzbl %%" CL ", %%ebx\n\t"                           \
+                                            "xorl " PASS_ENTRY(                                    \
+                                                0x1C00) ", %%" A "\n\t"                            \
+                                                        "movzbl %%" CH ", %%ebx\n\t"               \
+                                                        "xorl " PASS_ENTRY(                        \
+                                                            0x1800) ", %%" A "\n\t"                \
+                                                                    "shrl $16, %%" C "\n\t"        \
+                                                                    "movzbl %%" CL ", %%ebx\n\t"   \
+                                                                    "xorl " PASS_ENTRY(            \
+                                                                        0x1400) ", %%" A "\n\t"    \
+                                                                                "movzbl %%" CH     \
+                                                                                ", %%ebx\n\t"      \
+                                                                                "xorl"             \
+                                                                                " " PASS_ENTRY(    \
+                                                                                    0x1000) ", "   \
+                                                                                            "%%" A \
+                                                                                            "\n\t"
+
+// The tables: table 0 bit by bit, each entry of the others from the one
+// 100h before (400h bytes): that entry shifted right by eight, XOR table
+// 0's entry for its low byte.
+void PassTables() {
+    uint32_t i = 0, c, bit, low;
+    asm volatile(
+        "pushw %%fs\n\t"
+        "movw %[seg], %%fs\n"
+        "1:\tmovl %%ebx, %%eax\n\t"
+        "movw $8, %%cx\n"
+        "2:\tshrl $1, %%eax\n\t"
+        "jnc 3f\n\t"
+        "xorl %[poly], %%eax\n"
+        "3:\tloop 2b\n\t"
+        "movl %%eax, " PASS_ENTRY(
+            0) "\n\t"
+               "incb %%bl\n\t"
+               "jnz 1b\n\t"
+               "movb $1, %%bh\n"
+               "4:\tmovl " PASS_ENTRY(-0x400) ", %%eax\n\t"
+                                              "movzbl %%al, %%edx\n\t"
+                                              "shrl $8, %%eax\n\t"
+                                              "xorl %%fs:(,%%edx,4), %%eax\n\t"
+                                              "movl %%eax, " PASS_ENTRY(0) "\n\t"
+                                                                           "incw %%bx\n\t"
+                                                                           "cmpw $0x800, %%bx\n\t"
+                                                                           "jne 4b\n\t"
+                                                                           "popw %%fs"
+        : "+b"(i), "=&a"(c), "=&c"(bit), "=&d"(low)
+        : [seg] "m"(PassSegment), [poly] "i"(Crc32Polynomial)
+        : "cc", "memory");
+}
+
+// Every table from the order of PassKey into that of key: entries i and
+// i ^ (PassKey ^ key) change places.
+void PassPermute(uint8_t key) {
+    uint32_t j = 0, p, swap;
+    uint8_t d = PassKey ^ key;
+    PassKey = key;
+    if (d == 0) return;
+    asm volatile("pushw %%fs\n\t"
+                 "movw %[seg], %%fs\n"
+                 "1:\tmovl %%ebx, %%eax\n\t"
+                 "xorb %[d], %%al\n\t"
+                 "cmpw %%bx, %%ax\n\t"
+                 "jbe 2f\n\t"
+                 "movl " PASS_ENTRY(0) ", %%ecx\n\t"
+                                       "xchgl %%ecx, %%fs:(,%%eax,4)\n\t"
+                                       "movl %%ecx, " PASS_ENTRY(0) "\n"
+                                                                    "2:\tincw %%bx\n\t"
+                                                                    "cmpw $0x800, %%bx\n\t"
+                                                                    "jne 1b\n\t"
+                                                                    "popw %%fs"
+                 : "+b"(j), "=&a"(p), "=&c"(swap)
+                 : [seg] "m"(PassSegment), [d] "q"(d)
+                 : "cc", "memory");
+}
+
+} // namespace
+
+void Crc32PassBegin() {
+    uint16_t ax = 0x4800, bx = PassParagraphs;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf), "+b"(bx) : : "memory");
+    PassSegment = cf ? 0 : ax;
+    PassKey = 0;
+    if (PassSegment) PassTables();
+}
+
+void Crc32PassEnd() {
+    uint16_t ax = 0x4900;
+    if (PassSegment)
+        asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
+                     : "+a"(ax)
+                     : "r"(PassSegment)
+                     : "cc", "memory");
+    PassSegment = 0;
+}
+
+uint16_t Crc32PassMost() {
+    return PassSegment ? PassBufferSize : 0;
+}
+
+uint16_t Crc32PassRead(int16_t handle, uint16_t n, uint32_t& crc, uint8_t key) {
+    uint16_t got;
+    bool cf;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %[seg], %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "=a"(got), "=@ccc"(cf)
+                 : "a"(uint16_t(0x3F00)), "b"(handle), "c"(n),
+                   "d"(PassBuffer), [seg] "r"(PassSegment)
+                 : "memory");
+    if (cf || got != n) return got;
+    PassPermute(key);
+    uint32_t c = crc, acc, index, count = n;
+    uint16_t at = PassBuffer;
+    // clang-format off
+    asm volatile(
+        "pushw %%fs\n\t"
+        "movw %[seg], %%fs\n\t"
+        "pushw %%cx\n\t"
+        "shrw $4, %%cx\n\t"
+        "jz 2f\n"
+        "1:\t"
+        PASS_STEP("0", "4", "5", "6", "7", "edx", "eax", "dl", "dh")
+        PASS_STEP("8", "12", "13", "14", "15", "eax", "edx", "al", "ah")
+        "addw $16, %%si\n\t"
+        "decw %%cx\n\t" // the loop's body is too long for LOOP
+        "jnz 1b\n"
+        "2:\tpopw %%cx\n\t"
+        "andw $15, %%cx\n\t"
+        "jcxz 4f\n\t"
+        "xorl %%ebx, %%ebx\n"
+        "3:\tmovb %%fs:(%%si), %%bl\n\t"
+        "xorb %%dl, %%bl\n\t"
+        "shrl $8, %%edx\n\t"
+        "xorl " PASS_ENTRY(0) ", %%edx\n\t"
+        "incw %%si\n\t"
+        "loop 3b\n"
+        "4:\tpopw %%fs"
+        : "+d"(c), "=&a"(acc), "=&b"(index), "+c"(count), "+S"(at)
+        : [seg] "m"(PassSegment)
+        : "cc", "memory");
+    // clang-format on
+    crc = c;
+    return got;
+}

@@ -5,7 +5,8 @@
 // differ, whether the table came back unchanged, and the CRC-32 of
 // "123456789" from the fast loop in hex. C:\TABLE.TXT holds the number of
 // entries of the DOS build's table (Crc32MakeTable, in asm) that differ from
-// the definition, computed here bit by bit.
+// the definition, computed here bit by bit. C:\PASS.TXT holds the payload
+// check's own pass against the plain loop (PassTest).
 #include "platform/crc32.h"
 #include "platform/dos.h"
 #include "platform/entry.h"
@@ -48,6 +49,72 @@ static char* Hex(char* p, uint32_t v) {
     return p;
 }
 
+// The byte at offset i of PASS.DAT.
+static uint8_t PassByte(uint32_t i) {
+    return static_cast<uint8_t>(i * 131 + (i >> 7) + (i >> 16));
+}
+
+// The largest block INT 21h 48h could give now, in paragraphs.
+static uint16_t LargestFree() {
+    uint16_t ax = 0x4800, bx = 0xFFFF;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+    return bx;
+}
+
+// The payload check's own pass (Crc32PassRead) over PASS.DAT in pieces of
+// lengths around its steps of eight and sixteen bytes and up to its whole
+// buffer, each with one of four keys, against the plain loop over the same
+// bytes; a piece carries the CRC of the one before. PASS.TXT: the pieces,
+// how many differ, the buffer's size, and whether the memory came back.
+static void PassTest() {
+    static const uint16_t lengths[] = {0,  1,    7,    8,     9,   15, 16,    17, 31,
+                                       33, 1000, 4097, 57344, 100, 3,  20000, 2};
+    static const uint8_t keys[] = {0x00, 0x5A, 0xFF, 0x01};
+    uint32_t total = 0;
+    for (uint16_t n : lengths) total += n;
+    int16_t out = Int21Create("C:\\PASS.DAT", DosAttrArchive);
+    for (uint32_t at = 0; at < total;) {
+        uint16_t m = total - at > sizeof Data ? sizeof Data : static_cast<uint16_t>(total - at);
+        for (uint16_t i = 0; i < m; ++i) Data[i] = PassByte(at + i);
+        Int21Write(out, Data, m);
+        at += m;
+    }
+    Int21Close(out);
+    uint16_t freeBefore = LargestFree();
+    Crc32PassBegin();
+    uint16_t most = Crc32PassMost();
+    int16_t in = Int21Open("C:\\PASS.DAT", DosOpenReadOnly);
+    uint32_t pieces = 0, differ = 0, at = 0, crc = Crc32Start, want = Crc32Start;
+    for (uint16_t k = 0; k < sizeof lengths / sizeof lengths[0]; ++k) {
+        uint16_t n = lengths[k];
+        uint8_t key = keys[k % 4];
+        for (uint16_t done = 0; done < n;) {
+            uint16_t m = static_cast<uint16_t>(n - done) > sizeof Data ? uint16_t(sizeof Data)
+                                                                       : uint16_t(n - done);
+            for (uint16_t i = 0; i < m; ++i) Data[i] = PassByte(at + done + i);
+            want = Crc32Reference(Table, want, Data, m, key);
+            done += m;
+        }
+        if (most == 0 || Crc32PassRead(in, n, crc, key) != n || crc != want) ++differ;
+        ++pieces;
+        at += n;
+        crc = want; // the next piece goes on from the right value
+    }
+    Int21Close(in);
+    Crc32PassEnd();
+    bool freed = LargestFree() == freeBefore;
+    char text[64], *p = Decimal(text, pieces);
+    *p++ = ' ';
+    p = Decimal(p, differ);
+    *p++ = ' ';
+    p = Decimal(p, most);
+    *p++ = ' ';
+    *p++ = freed ? 'T' : 'F';
+    *p++ = '\r';
+    *p++ = '\n';
+    WriteText("C:\\PASS.TXT", text, p);
+}
+
 void InstallerMain() {
     Crc32MakeTable(Table);
     Crc32MakeTable(Fresh);
@@ -87,5 +154,6 @@ void InstallerMain() {
     *p++ = '\r';
     *p++ = '\n';
     WriteText("C:\\TABLE.TXT", text, p);
+    PassTest();
     Int21Exit(differ == 0 && same && tableDiffers == 0 ? 0 : 1);
 }

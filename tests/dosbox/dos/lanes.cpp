@@ -8,7 +8,8 @@
 // paragraphs) before CrcLoopBegin, after it and after CrcLoopEnd; for
 // every StepOf-th set and every length 0-600 the four lane values; then,
 // for the first kind only, the four lane values of LanesChunk for every
-// chunk length.
+// chunk length, and once more with the chunk read from C:\CHUNK.DAT into
+// the loop's own buffer (CrcLoopRead), after the size of that buffer.
 #include <cstddef>
 #include <cstdint>
 
@@ -72,6 +73,13 @@ bool Write(int16_t handle, const void* buf, uint16_t count) {
     return !cf && ax == count;
 }
 
+int16_t Open(const char* name) {
+    uint16_t ax = 0x3D00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf) : "d"(name) : "memory");
+    return cf ? -1 : static_cast<int16_t>(ax);
+}
+
 void Close(int16_t handle) {
     asm volatile("int $0x21" : : "a"(0x3E00), "b"(handle));
 }
@@ -123,6 +131,9 @@ void PutLanes(const uint16_t* value) {
 int LanesMain() {
     Data = Space + (0x7C81 - reinterpret_cast<uintptr_t>(Space));
     lanecases::Fill(Data, lanecases::ChunkDataSize);
+    int16_t chunkFile = Create("C:\\CHUNK.DAT");
+    if (chunkFile < 0 || !Write(chunkFile, Data, lanecases::ChunkDataSize)) return 1;
+    Close(chunkFile);
     OutFile = Create("C:\\LANES.BIN");
     if (OutFile < 0) return 1;
     const uint16_t leave[lanecases::TableKinds] = {0, 0x30, 0};
@@ -141,13 +152,27 @@ int LanesMain() {
                 PutLanes(value);
             }
         }
-        if (kind == 0)
+        if (kind == 0) {
             for (uint16_t length : lanecases::ChunkLengths) {
                 CrcLanes lanes;
                 LanesStart(lanes);
                 LanesChunk(lanes, Data, length);
                 PutLanes(lanes.value);
             }
+            PutWord(CrcLoopMost());
+            for (uint16_t length : lanecases::ChunkLengths) {
+                CrcLanes lanes;
+                LanesStart(lanes);
+                const uint8_t* read = nullptr;
+                int16_t in = Open("C:\\CHUNK.DAT");
+                if (in < 0 || length > CrcLoopMost() || CrcLoopRead(in, length, read) != length)
+                    Ok = false;
+                else
+                    LanesChunk(lanes, read, length);
+                if (in >= 0) Close(in);
+                PutLanes(lanes.value);
+            }
+        }
         CrcLoopEnd();
         PutWord(LargestFree());
         if (blocker) Give(blocker);

@@ -26,14 +26,45 @@ constinit const SliceTables Slices = MakeSliceTables();
 
 } // namespace
 
+// x^2040 times a byte at bit 0 and at bit 8.
+struct BlockTables {
+    uint16_t low[256], high[256];
+};
+constexpr BlockTables MakeBlockTables() {
+    BlockTables t{};
+    for (int i = 0; i < 256; ++i) {
+        t.low[i] = CrcTimesBlock(static_cast<uint16_t>(i));
+        t.high[i] = CrcTimesBlock(static_cast<uint16_t>(i << 8));
+    }
+    return t;
+}
+constinit const BlockTables Block = MakeBlockTables();
+
 uint16_t CrcBlocks(uint16_t g, const uint8_t* data, uint16_t blocks, const uint8_t at[4],
-                   uint16_t* around) {
-    return CrcBlocksByRuns(g, data, blocks, at, around);
+                   uint16_t h[4]) {
+    uint16_t around[4 * 16];
+    while (blocks) {
+        uint16_t now = blocks < 16 ? blocks : 16;
+        g = CrcBlocksByRuns(g, data, now, at, around);
+        data += 256 * now;
+        blocks -= now;
+        for (const uint16_t* a = around; a != around + 4 * now;)
+            for (uint8_t i = 0; i < 4; ++i)
+                h[i] = Block.low[h[i] & 0xFF] ^ Block.high[h[i] >> 8] ^ *a++;
+    }
+    return g;
 }
 
-// The tables are constant: nothing to take or give back.
+// The tables are constant: nothing to take or give back, and the chunks are
+// read into the caller's buffer.
 void CrcLoopBegin() {}
 void CrcLoopEnd() {}
+uint16_t CrcLoopMost() {
+    return 0;
+}
+uint16_t CrcLoopRead(int16_t, uint16_t, const uint8_t*&) {
+    return 0;
+}
 
 uint16_t CrcRun(uint16_t acc, const uint8_t* data, uint16_t n) {
     const auto& t = Slices.t;

@@ -49,7 +49,7 @@ bool SetStart(const std::string& dosPath, std::string* error) {
 }
 
 void ChargeDriveGrowth(const DriveUsage& before) {
-    ForgetListings(); // the program changed directories on its own
+    ForgetListingsChangedSince(before.since); // the program may have changed them on its own
     DriveUsage now = LimitedDriveUsage();
     for (int d = 0; d < DriveCount && d < static_cast<int>(before.bytes.size()); ++d) {
         if (!DriveAt(d).limited) continue;

@@ -236,6 +236,7 @@ int64_t DriveOverdraft(char letter) {
 
 DriveUsage LimitedDriveUsage() {
     DriveUsage usage{std::vector<uint64_t>(DriveCount, 0), std::vector<int64_t>(DriveCount, 0)};
+    clock_gettime(CLOCK_REALTIME_COARSE, &usage.since);
     for (int d = 0; d < DriveCount; ++d) {
         usage.grown[d] = drives[d].grown;
         if (!drives[d].mapped || !drives[d].limited) continue;

@@ -121,6 +121,11 @@ void FlushWriteLog() {
 // The host files the DOS services created or wrote since the reset.
 std::set<std::string> writtenFiles;
 
+int ReadableFd(int16_t handle) {
+    OpenFile* f = FileOf(handle);
+    return f && f->access != DosOpenWriteOnly ? f->fd : -1;
+}
+
 void ResetHandles() {
     writtenFiles.clear();
     for (OpenFile& f : handles) {

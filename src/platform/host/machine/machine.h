@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,6 +97,7 @@ int64_t DriveOverdraft(char letter);
 struct DriveUsage {
     std::vector<uint64_t> bytes;
     std::vector<int64_t> grown;
+    timespec since{}; // when it was taken, by the clock of the host's file times
 };
 DriveUsage LimitedDriveUsage();
 void ChargeDriveGrowth(const DriveUsage& before);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host/machine/cp437.h"
@@ -50,27 +51,59 @@ bool InsideDrive(int drive, const std::string& path) {
 
 using HostName = std::pair<DosName, std::string>;
 
-bool NameBefore(const HostName& a, const HostName& b) {
-    int c = CompareNames(a.first, b.first);
-    return c != 0 ? c < 0 : a.second < b.second;
+// DOS name order, then host order: the 11 bytes compared as a 64-bit and
+// a 32-bit big-endian number (a listing of many thousand names is sorted
+// and searched by it).
+uint64_t NameHigh(const DosName& n) {
+    uint64_t v;
+    std::memcpy(&v, n.c, 8);
+    return __builtin_bswap64(v);
 }
+uint32_t NameLow(const DosName& n) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(n.c[8])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(n.c[9])) << 8 |
+           static_cast<unsigned char>(n.c[10]);
+}
+struct NameBefore {
+    bool operator()(const HostName& a, const HostName& b) const {
+        uint64_t ah = NameHigh(a.first), bh = NameHigh(b.first);
+        if (ah != bh) return ah < bh;
+        uint32_t al = NameLow(a.first), bl = NameLow(b.first);
+        if (al != bl) return al < bl;
+        return a.second < b.second;
+    }
+};
 
 struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
     bool racy = false;
+    // Kept across a program's run and not looked at since: the machine's
+    // own change may not stamp it as current (the program may have changed
+    // the directory before).
+    bool suspect = false;
     // Host names with their DOS names, sorted by DOS name, case variants in
     // host order (the upper case spelling first).
-    std::set<HostName, bool (*)(const HostName&, const HostName&)> names{NameBefore};
+    std::set<HostName, NameBefore> names;
 };
 
 constexpr size_t KeptListings = 256;
+constexpr off_t BigDirectory = 32768;
 std::unordered_map<std::string, Listing> listings;
 uint64_t listingReads = 0;
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+// The clock that stamps the host's file times, at its own resolution.
+timespec CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 void Stamp(Listing& l, const struct stat& st) {
@@ -89,23 +122,42 @@ const Listing* CurrentListing(const std::string& hostDir) {
     }
     auto it = listings.find(hostDir);
     if (it != listings.end() && !it->second.racy && it->second.dev == st.st_dev &&
-        it->second.ino == st.st_ino && SameTime(it->second.mtime, st.st_mtim))
+        it->second.ino == st.st_ino && SameTime(it->second.mtime, st.st_mtim)) {
+        it->second.suspect = false;
         return &it->second;
-    // Changes from here on are stamped with this tick or a later one.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    }
+    // Changes from here on are stamped with this tick or a later one. A big
+    // directory (its entries take more than BigDirectory bytes: some
+    // thousand names) changed in this very tick is read once the tick is
+    // over, at most one tick of a few milliseconds later, so that it is not
+    // read a second time at its next use.
+    timespec now = CoarseNow();
+    if (st.st_size > BigDirectory && !Before(st.st_mtim, now)) {
+        timespec res{};
+        clock_getres(CLOCK_REALTIME_COARSE, &res);
+        for (int tries = 0; tries < 4 && !Before(st.st_mtim, now); ++tries) {
+            nanosleep(&res, nullptr);
+            now = CoarseNow();
+        }
+        if (stat(hostDir.c_str(), &st) != 0) {
+            listings.erase(hostDir);
+            return nullptr;
+        }
+    }
     Listing l;
     Stamp(l, st);
-    l.racy = st.st_mtim.tv_sec > now.tv_sec ||
-             (st.st_mtim.tv_sec == now.tv_sec && st.st_mtim.tv_nsec >= now.tv_nsec);
+    l.racy = !Before(st.st_mtim, now);
     DIR* d = opendir(hostDir.c_str());
     if (!d) return nullptr;
     ++listingReads;
+    std::vector<HostName> read;
     while (dirent* de = readdir(d)) {
         DosName n;
-        if (HostNameToDos(de->d_name, n)) l.names.emplace(n, de->d_name);
+        if (HostNameToDos(de->d_name, n)) read.emplace_back(n, de->d_name);
     }
     closedir(d);
+    std::sort(read.begin(), read.end(), NameBefore{});
+    for (HostName& h : read) l.names.emplace_hint(l.names.end(), std::move(h));
     if (listings.size() >= KeptListings) listings.clear();
     return &(listings[hostDir] = std::move(l));
 }
@@ -115,6 +167,10 @@ const Listing* CurrentListing(const std::string& hostDir) {
 void ChangeListing(const std::string& hostDir, const std::string& hostName, bool added) {
     auto it = listings.find(hostDir);
     if (it == listings.end()) return;
+    if (it->second.suspect) {
+        listings.erase(it);
+        return;
+    }
     Listing& l = it->second;
     struct stat st;
     DosName n;
@@ -140,6 +196,16 @@ void NoteHostEntry(const std::string& hostPath, bool added) {
 
 void ForgetListings() {
     listings.clear();
+}
+
+void ForgetListingsChangedSince(const timespec& since) {
+    for (auto it = listings.begin(); it != listings.end();)
+        if (it->second.racy || !Before(it->second.mtime, since)) {
+            it = listings.erase(it);
+        } else {
+            it->second.suspect = true;
+            ++it;
+        }
 }
 
 int ParseName(const char* s, int n, DosName& out, bool& wild) {
@@ -222,17 +288,21 @@ bool StatVisible(int drive, const std::string& path, Entry& out) {
     return true;
 }
 
-std::vector<Entry> ListDir(int drive, const std::string& hostDir) {
-    std::vector<Entry> out;
+std::vector<HostEntryName> MatchingNames(const std::string& hostDir, const DosName& tmpl) {
+    std::vector<HostEntryName> out;
     const Listing* l = CurrentListing(hostDir);
     if (!l) return out;
-    for (const auto& [dos, host] : l->names) {
-        if (!out.empty() && CompareNames(out.back().name, dos) == 0) continue;
-        Entry e;
-        if (!StatVisible(drive, hostDir + "/" + host, e)) continue;
-        e.name = dos;
-        out.push_back(e);
-    }
+    // The characters before the template's first wildcard fix where the
+    // matches lie in the sorted listing: from the first name that begins
+    // with them to the last.
+    size_t fixed = 0;
+    while (fixed < 11 && tmpl.c[fixed] != '?') ++fixed;
+    DosName from;
+    std::memset(from.c, 0, 11);
+    std::memcpy(from.c, tmpl.c, fixed);
+    for (auto at = l->names.lower_bound(HostName{from, ""});
+         at != l->names.end() && std::memcmp(at->first.c, tmpl.c, fixed) == 0; ++at)
+        if (NameMatches(tmpl, at->first)) out.push_back({at->first, hostDir + "/" + at->second});
     return out;
 }
 
@@ -332,7 +402,24 @@ int16_t Resolve(const char* dosPath, Resolved& out) {
 
 bool RootFull(int drive) {
     const Drive& d = DriveAt(drive);
-    return d.rootEntries && ListDir(drive, HostRoot(drive)).size() >= d.rootEntries;
+    if (!d.rootEntries) return false;
+    // The visible entries: each DOS name once, where one of its spellings is.
+    DosName any;
+    std::memset(any.c, '?', 11);
+    std::vector<HostEntryName> names = MatchingNames(HostRoot(drive), any);
+    size_t visible = 0;
+    bool counted = false; // the name of the entry before has a visible spelling
+    for (size_t i = 0; i < names.size() && visible < d.rootEntries; ++i) {
+        bool same = i && CompareNames(names[i - 1].name, names[i].name) == 0;
+        if (same && counted) continue;
+        if (!same) counted = false;
+        Entry e;
+        if (StatVisible(drive, names[i].path, e)) {
+            counted = true;
+            ++visible;
+        }
+    }
+    return visible >= d.rootEntries;
 }
 
 } // namespace host::dosfs

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,15 +34,28 @@ struct Entry {
     bool isDir = false;
     struct stat st {};
 };
-// Visible entries of a host directory, sorted by DOS name; of two host names
-// that differ in case only, the first in host order (the upper case one).
-std::vector<Entry> ListDir(int drive, const std::string& hostDir);
+// The host entries of a directory whose DOS names match the template tmpl,
+// sorted by DOS name, case variants in host order (the upper case spelling
+// first), each with its host path: from the directory's kept listing, not
+// yet looked at (StatVisible tells whether one is a visible entry). Empty
+// when the directory cannot be read.
+struct HostEntryName {
+    DosName name;
+    std::string path;
+};
+std::vector<HostEntryName> MatchingNames(const std::string& hostDir, const DosName& tmpl);
 bool LookupEntry(int drive, const std::string& hostDir, const DosName& name, Entry& out);
 // The machine made (added) or removed the host entry at hostPath: the kept
 // listing of its directory follows.
 void NoteHostEntry(const std::string& hostPath, bool added);
 // Forgets every kept listing: programs wrote host files on their own.
 void ForgetListings();
+// Forgets the kept listings that a program started at since (the clock of
+// the host's file times, CLOCK_REALTIME_COARSE) could have changed unseen:
+// those of directories last changed in that clock tick or later. Any change
+// it made to the others moved their modification time past the one kept,
+// and their next use reads them again.
+void ForgetListingsChangedSince(const timespec& since);
 bool StatVisible(int drive, const std::string& path, Entry& out);
 
 // A DOS path taken apart: drive, canonical components, the host directory

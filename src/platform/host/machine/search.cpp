@@ -4,10 +4,14 @@
 // drive (1 = A:), bytes 1-11 the search template, byte 12 the attribute
 // mask, bytes 13-16 the number of the search and bytes 17-18 the index of the
 // next candidate. The number leads to the candidates: the names that matched
-// the template when the search began, in DOS name order ("." and ".." first).
-// Each is looked at afresh when its turn comes, so a file deleted meanwhile
-// is passed over and a copied record goes on by itself.
+// the template when the search began, in DOS name order ("." and ".." first),
+// taken from the directory's kept listing without looking at any of them:
+// each is looked at when its turn comes, so a file deleted meanwhile is
+// passed over, a copied record goes on by itself, and a search costs one
+// look at each name it yields, however many others the directory holds. Of
+// the host names that differ in case only, the first visible one counts.
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "platform/dos.h"
@@ -20,14 +24,9 @@
 namespace host::dosfs {
 namespace {
 
-struct Candidate {
-    DosName name;
-    std::string path;
-};
-
 struct Search {
     int drive;
-    std::vector<Candidate> candidates;
+    std::vector<HostEntryName> candidates;
 };
 
 constexpr size_t KeptSearches = 1024; // older searches are forgotten
@@ -53,13 +52,20 @@ int16_t Continue(DosFindRecord* rec) {
     const Search& s = it->second;
     uint8_t mask = rec->reserved[12];
     for (uint32_t i = GetWord(rec->reserved + 17, 2); i < s.candidates.size(); ++i) {
-        const Candidate& c = s.candidates[i];
+        const HostEntryName& c = s.candidates[i];
         Entry e;
         if (!StatVisible(s.drive, c.path, e)) continue;
         e.name = c.name;
+        // The name's other spellings are passed over, whatever this one is.
+        uint32_t next = i + 1;
+        while (next < s.candidates.size() && CompareNames(s.candidates[next].name, c.name) == 0)
+            ++next;
         uint8_t attr = EntryAttr(e);
-        if (attr & HiddenSystemDir & ~mask) continue;
-        PutWord(rec->reserved + 17, i + 1, 2);
+        if (attr & HiddenSystemDir & ~mask) {
+            i = next - 1;
+            continue;
+        }
+        PutWord(rec->reserved + 17, next, 2);
         rec->attr = attr;
         DosStamp(e.st.st_mtime, &rec->time, &rec->date);
         rec->size = e.isDir                     ? 0
@@ -117,14 +123,12 @@ int16_t Int21FindFirst(const char* pattern, uint16_t attr, DosFindRecord* rec) {
     Search s{r.drive, {}};
     if (!r.IsRoot()) {
         std::string parent = r.entry.path.substr(0, r.entry.path.rfind('/'));
-        s.candidates.push_back({DotName(1), r.entry.path});
-        s.candidates.push_back({DotName(2), parent});
+        if (NameMatches(tmpl, DotName(1))) s.candidates.push_back({DotName(1), r.entry.path});
+        if (NameMatches(tmpl, DotName(2))) s.candidates.push_back({DotName(2), parent});
     }
-    for (const Entry& e : ListDir(r.drive, r.entry.path)) s.candidates.push_back({e.name, e.path});
-    std::vector<Candidate> kept;
-    for (const Candidate& c : s.candidates)
-        if (NameMatches(tmpl, c.name)) kept.push_back(c);
-    s.candidates.swap(kept);
+    std::vector<HostEntryName> names = MatchingNames(r.entry.path, tmpl);
+    s.candidates.insert(s.candidates.end(), std::make_move_iterator(names.begin()),
+                        std::make_move_iterator(names.end()));
 
     uint32_t id = ++lastSearch;
     if (id == 0) id = ++lastSearch;
