@@ -74,6 +74,7 @@ bool ExecutablePartValid() {
 }
 
 void InstallerMain() {
+    StopHook = nullptr;
     ScreenKitInit();
     DefaultDirectories();
     LoadRememberedDirectories();

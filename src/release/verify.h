@@ -2,6 +2,7 @@
 // (release/record.h): the record, the header and the executable part at
 // start-up, the payload piece by piece while the title page waits.
 #pragma once
+#include <cstdint>
 
 // The fill holds anything but zeros: a record, to be checked, or damage.
 bool RecordPresent();
@@ -20,3 +21,10 @@ bool PayloadCheckPending();
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.
 bool PayloadCheckPiece();
+// With RecordPresent and the record verified: its CRC-32 of the plain bytes
+// of entry i (1-19).
+uint32_t RecordEntryCrc(uint8_t i);
+// The record, the header and the whole payload checked once more, at once
+// (the image may have changed on the disk since start-up): false when they
+// disagree; true without a record.
+bool PayloadVerifiedAgain();
