@@ -113,13 +113,14 @@ std::string TakeDosSandboxNotice() {
     if (noticeGiven || sandboxState != SandboxState::Fails) return "";
     noticeGiven = true;
     std::string hint = installed
-                           ? "; allow it user namespaces (or run where they are on) to confine "
-                             "DOSBox to the mapped drives"
+                           ? "; allow it user namespaces (or run where they are on: never "
+                             "inside a chroot, where the kernel refuses them) to confine DOSBox "
+                             "to the mapped drives"
                            : "; install bubblewrap (Debian's bubblewrap) to confine DOSBox to the "
                              "mapped drives";
     return "DOS programs ran in DOSBox without a sandbox: " + sandboxWhy +
            ". DOSBox still ran in its secure mode (no MOUNT, IMGMOUNT or BOOT), and a DOS "
-           "program was refused while a drive held a symbolic link leading out of it" +
+           "program is refused while a drive holds a symbolic link leading out of it" +
            hint;
 }
 
