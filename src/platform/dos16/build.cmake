@@ -21,13 +21,12 @@ set(DOS16_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos16)
 set(DOS16_OUT ${CMAKE_BINARY_DIR}/dos16)
 set(DOS16_EXE ${CMAKE_BINARY_DIR}/TW-150-DOS.EXE)
 file(MAKE_DIRECTORY ${DOS16_OUT})
-# The stack: the deepest use is 1,860 bytes by GCC's own count of every
-# frame along the deepest call chain (-fcallgraph-info=su over the linked
-# program), 1,808 bytes measured in DOSBox over the scenarios (the stack
-# painted at start-up, the untouched part found at the exit); the rest, more
-# than 1,400 bytes, is left to hardware interrupts and the BIOS, which run
-# on it. Measure again when a frame grows.
-set(DOS16_STACK 3328)
+# The stack: the deepest use is 2,288 bytes by GCC's own count of every
+# frame along the deepest call chain over the linked program
+# (scripts/dos-stack.sh: InstallerMain, ExtractAll with its 1 KB CRC table,
+# Crc32Update); the rest, more than 1,400 bytes, is left to hardware
+# interrupts and the BIOS, which run on it. Measure again when a frame grows.
+set(DOS16_STACK 3840)
 
 # The layout constants come from the shared headers, never written twice.
 function(dos16_constant var header name)
@@ -86,16 +85,29 @@ foreach(src ${DOS16_SOURCES})
     list(APPEND DOS16_OBJECTS ${obj})
 endforeach()
 
+set(DOS16_LINK ${DOS16_CXX} ${DOS16_FLAGS} -nostdlib -static -no-pie
+    -Wl,-T,${DOS16_DIR}/dos16.ld -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none
+    -Wl,--defsym,DosExecPart=${DOS16_EXEC_PART}
+    -Wl,--defsym,DosFarSize=${DOS16_FAR_SIZE}
+    -Wl,--defsym,DosStackSize=${DOS16_STACK})
 add_custom_command(OUTPUT ${DOS16_EXE}
-    COMMAND ${DOS16_CXX} ${DOS16_FLAGS} -nostdlib -static -no-pie
-        -Wl,-T,${DOS16_DIR}/dos16.ld -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map,${DOS16_OUT}/tw150dos.map
-        -Wl,--defsym,DosExecPart=${DOS16_EXEC_PART}
-        -Wl,--defsym,DosFarSize=${DOS16_FAR_SIZE}
-        -Wl,--defsym,DosStackSize=${DOS16_STACK}
+    COMMAND ${DOS16_LINK} -Wl,-Map,${DOS16_OUT}/tw150dos.map
         -o ${DOS16_OUT}/tw150dos.elf ${DOS16_OBJECTS}
     COMMAND ${DOS16_OBJCOPY} -O binary ${DOS16_OUT}/tw150dos.elf ${DOS16_EXE}
     DEPENDS ${DOS16_OBJECTS} ${DOS16_DIR}/dos16.ld
     COMMENT "Linking TW-150-DOS.EXE"
+    VERBATIM)
+
+# The same link once more, for scripts/dos-stack.sh: GCC's frame of every
+# function and the calls between them (-fcallgraph-info=su) and the
+# assembly of the whole program, in ${DOS16_OUT}/stack. Built only when asked.
+file(MAKE_DIRECTORY ${DOS16_OUT}/stack)
+add_custom_target(tw150dos-stack
+    COMMAND ${DOS16_LINK} -fcallgraph-info=su -save-temps
+        -o ${DOS16_OUT}/stack/tw150dos.elf ${DOS16_OBJECTS}
+    DEPENDS ${DOS16_OBJECTS} ${DOS16_DIR}/dos16.ld
+    WORKING_DIRECTORY ${DOS16_OUT}/stack
+    COMMENT "Linking TW-150-DOS.EXE with its call graph"
     VERBATIM)
 
 # Runs on every build: prints the size and fails when the program does not
