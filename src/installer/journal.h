@@ -31,6 +31,11 @@
 // never runs the directory's program again.
 extern bool ExportKept;
 
+// At start-up: an interrupted run's journal in dir (the remembered
+// installation directory) is finished or undone, unless another run holds
+// that directory.
+void RecoverAtStart(const PString& dir);
+
 // Once the install-directory page has ended with F10, in the installation
 // directory (the current one): holds the directory (another run that holds
 // it stops this one, nothing changed), finishes or undoes an interrupted
@@ -39,7 +44,8 @@ extern bool ExportKept;
 char TakeOverDirectory(char kind);
 
 // The note on the progress page about an interrupted run that this run
-// found (nothing when there was none): undone, or taken up again.
+// found (nothing when there was none): undone or taken up again, and
+// whether its export and backup are kept.
 void ShowRecoveryNote();
 
 // Every release name can be written: no directory, hidden, system or
@@ -48,7 +54,8 @@ void ShowRecoveryNote();
 // each name and the stop, exit code 200, before anything was changed.
 void PreFlight(bool upgrade);
 
-// The configuration export and backup of an upgrade are made.
+// The configuration export and backup of an upgrade are made: they reach
+// the disk, and the journal keeps them from then on.
 void ExportMade();
 
 // Sets the old files aside (or, where the room cannot hold old and new,

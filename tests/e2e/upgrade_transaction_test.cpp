@@ -220,7 +220,7 @@ TEST_F(TransactionTest, NamesInTheWayStopTheUpgradeBeforeTheExport) {
             o);
         EXPECT_EQ(run.exitCode, 200) << k.what << run.err;
         EXPECT_TRUE(StoppedWith(run, "--- ERROR: " + std::string(k.name) +
-                                         " is in the way; Nothing was changed."))
+                                         " cannot be replaced; Nothing has been changed."))
             << k.what;
         EXPECT_FALSE(fs::exists(dir + "/exports.log")) << k.what << ": the export ran";
         Tree after = Snapshot(c + "/TW");
@@ -299,7 +299,7 @@ TEST_F(TransactionTest, TwoRunsStartedTogetherOnOneDirectory) {
     Tree after = Snapshot(c + "/TW");
     a.join();
     EXPECT_EQ(second.exitCode, 200) << second.err;
-    EXPECT_TRUE(StoppedWith(second, "Another installation is under way here."));
+    EXPECT_TRUE(StoppedWith(second, "Another installation is under way in this directory."));
     EXPECT_TRUE(after == during) << Describe(during) << "\n" << Describe(after);
     EXPECT_EQ(ReadFile(dir + "/exports.log"), "export\n") << "one export only";
     EXPECT_EQ(first.exitCode, 0) << first.err;
@@ -340,10 +340,9 @@ TEST_F(TransactionTest, AnImageChangedDuringTheExportIsRefused) {
 // ---- an interrupted run ------------------------------------------------------
 
 // The state a run killed while it wrote the release leaves: old files set
-// aside, a new TW.EXE half written, the journal. The next run undoes it
-// once the directory is confirmed, says so, keeps the export and the backup
-// that the interrupted run made (its old program is not run again) and
-// upgrades.
+// aside, a new TW.EXE half written, the journal. The next run undoes it,
+// says so, keeps the export and the backup that the interrupted run made
+// (its old program is not run again) and upgrades.
 TEST_F(TransactionTest, AnInterruptedRunIsUndoneAndTheExportKept) {
     std::string c = C(), tw = c + "/TW";
     OldInstallation(c);
@@ -370,8 +369,34 @@ TEST_F(TransactionTest, AnInterruptedRunIsUndoneAndTheExportKept) {
     EXPECT_FALSE(fs::exists(dir + "/exports.log")) << "the old program ran again";
     EXPECT_EQ(ReadFile(tw + "/OLD-CFG.ZIP"), zip) << "the backup is the interrupted run's";
     ExpectUpgraded(c, "after the interrupted run");
-    EXPECT_EQ(run.screen.Text(7, 5, 31), "An interrupted run is taken up.");
+    EXPECT_EQ(run.screen.Text(7, 5, 39), "An interrupted installation was undone.");
+    EXPECT_EQ(run.screen.Text(8, 5, 45), "Its configuration export and backup are kept.");
     EXPECT_EQ(run.screen.Text(21, 0, 28), "Upgrade to 1.50 is complete.");
+
+    // The same found at start-up in the remembered directory: the old
+    // version is back before the first page, even when the user then
+    // cancels; the journal stays to keep the export for the next run.
+    RemoveTree(c);
+    OldInstallation(c);
+    old = Snapshot(tw);
+    interrupted();
+    WriteFile(c + "/DL/TARNWICK.INS", std::string("C:\\DL\r\nC:\\TW\r\n"));
+    TwRunOptions o;
+    o.env = {"TMPDIR=" + tmp};
+    TwRun cancelled = Tw150({"--test-host-programs", "--start", "C:\\DL", "--keys", " {Esc}"}, o);
+    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
+    Tree back = Snapshot(tw);
+    for (const char* name : {"TARNWICK.AUT", "OLD-CFG.ZIP", "TW150JU.CFG"}) {
+        EXPECT_EQ(back.count(name), 1u) << name;
+        back.erase(name);
+    }
+    EXPECT_TRUE(back == old) << "old: " << Describe(old) << "\nnow: " << Describe(back);
+    run = Upgrade();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir + "/exports.log")) << "the old program ran again";
+    EXPECT_EQ(ReadFile(tw + "/OLD-CFG.ZIP"), zip);
+    ExpectUpgraded(c, "taken up again");
+    EXPECT_EQ(run.screen.Text(7, 5, 46), "An interrupted installation is taken up again.");
 }
 
 // ---- the sweeps ----------------------------------------------------------------

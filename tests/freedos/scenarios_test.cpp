@@ -521,9 +521,9 @@ TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
     ASSERT_NE(Entry(out.volume, "TW/TW01.140"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TW01.140")->attr, 0x21);
     EXPECT_EQ(Entry(out.volume, "TW/TWUTIL.EXE"), nullptr);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 35), "--- ERROR: KITONE.ZIP is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 3, 0, 20), "Nothing was changed.");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 36), "--- ERROR: TW.EXE cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 40), "--- ERROR: KITONE.ZIP cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 25), "Nothing has been changed.");
 }
 
 // A read-only database file of the final clean-up stays; the others go.
@@ -770,9 +770,9 @@ TEST_F(FreedosScenario, AFloppyWriteProtectedPastThePageEndsWithTheErrorLines) {
     Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 19, 0, 35), "--- ERROR: TWHELP.IDX is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 20, 0, 20), "Nothing was changed.");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 36), "--- ERROR: TW.EXE cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 19, 0, 40), "--- ERROR: TWHELP.IDX cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 20, 0, 25), "Nothing has been changed.");
     EXPECT_EQ(Entry(out.floppy, "TW/TW.EXE"), nullptr);
     EXPECT_NE(Entry(out.floppy, "TW/TE$T.$$$"), nullptr);
 }
@@ -857,10 +857,10 @@ TEST_F(FreedosScenario, HiddenAndSystemFilesUnderReleaseNames) {
     Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 35), "--- ERROR: KITONE.LST is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 3, 0, 35), "--- ERROR: TWHELP.TXT is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 4, 0, 20), "Nothing was changed.");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 36), "--- ERROR: TW.EXE cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 40), "--- ERROR: KITONE.LST cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 40), "--- ERROR: TWHELP.TXT cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 4, 0, 25), "Nothing has been changed.");
     ASSERT_NE(Entry(out.volume, "TW/TWHELP.TXT"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->data, "a system file");
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->attr, 0x24);
@@ -893,7 +893,8 @@ TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
         EXPECT_EQ(Entry(out.volume, "TWHELP.TXT") != nullptr, free == 21);
         if (free == 20) {
             EXPECT_EQ(Text(out.dos.cells, 1, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
-            EXPECT_EQ(Text(out.dos.cells, 2, 0, 20), "Installation undone.");
+            EXPECT_EQ(Text(out.dos.cells, 2, 0, 53),
+                      "The installation was undone: all is as it was before.");
             EXPECT_EQ(Entry(out.volume, "TWHELP.IDX"), nullptr);
         }
     }
