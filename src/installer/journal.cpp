@@ -234,6 +234,12 @@ void Recover() {
     }
     if (phase == 'O' || phase == 'N') Undo();
     if (phase == 'E') ForEachAside(false);
+    // The check's own empty TW.EXE, which stood for no earlier version.
+    char path[256];
+    DosFindRecord rec;
+    if (phase == 'P' && InDir("TW.EXE", path) && Int21FindFirst(path, DosAttrArchive, &rec) >= 0 &&
+        !rec.size)
+        Int21Delete(path);
     if (journalKind == 'U') {
         ExportKept = true;
         SetPhase("CFG");
@@ -311,13 +317,18 @@ void PreFlight(bool upgrade) {
                     ((rec.attr & DosAttrReadOnly) && !cleared);
         } else {
             // Nothing DOS shows: the name must still take a file (the host
-            // may hold it with something that is no file).
+            // may hold it with something that is no file). A TW.EXE that
+            // this leaves behind when the run is cut short would pass for
+            // an earlier version: the journal says while it stands.
+            bool program = Phase() == 'L' && SameName(name, "TW.EXE");
+            if (program) SetPhase("PRB");
             int16_t h = DosCreate(name);
             inWay = h < 0;
             if (h >= 0) {
                 DosClose(h);
                 Int21Delete(name);
             }
+            if (program) SetPhase("LCK");
         }
         if (!inWay) continue;
         if (fine) ConsoleLineEnd();

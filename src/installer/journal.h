@@ -10,6 +10,8 @@
 //
 //   LCK  the run holds the directory; no program file is changed yet (the
 //        old program may be exporting the configuration)
+//   PRB  the check before the export tries whether TW.EXE can be created
+//        where there is none (its empty file may be left)
 //   CFG  the export and the backup are made; nothing else is changed
 //   OUT  old files are being set aside (the way back: their names again)
 //   NEW  the release files are being written over the set-aside old ones

@@ -458,6 +458,55 @@ template <class T> std::vector<T> Sample(const std::vector<T>& all, size_t k) {
     return some;
 }
 
+// A fresh installation killed while its check before the export tries
+// whether TW.EXE can be created (the file made, not yet deleted): the empty
+// TW.EXE left is no earlier version. The run again takes it away, whether
+// the journal is found at start-up in the remembered directory or once F10
+// confirms the directory, and installs fresh: nothing is run as the old
+// program, and the completion types TW.
+TEST_F(TransactionTest, AFreshInstallationCutShortInItsCheckStaysFresh) {
+    if (!HaveStrace()) GTEST_SKIP() << "strace or unzip missing";
+    std::string c = C(), tw = c + "/TW", trace = dir + "/trace.txt";
+    auto fresh = [&] {
+        RemoveTree(c);
+        fs::create_directories(c + "/DL");
+        WriteFile(c + "/DL/TW-150.EXE", image);
+    };
+    fresh();
+    ASSERT_EQ(Shell(UpgradeCommand(c, "strace -o " + Quote(trace) + " -e trace=unlink")), 0);
+    int n = 0, probe = 0;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line) && !probe;)
+        if (line.rfind("unlink(", 0) == 0 && (++n, line.find("/TW/TW.EXE\"") != std::string::npos))
+            probe = n;
+    ASSERT_GT(probe, 0) << "no deletion of TW.EXE in " << ReadFile(trace);
+    // The killed run saved C:\TW as the remembered installation directory
+    // at its F10.
+    for (bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "found at start-up" : "found at F10");
+        fresh();
+        EXPECT_NE(Shell(UpgradeCommand(c, "strace -o /dev/null -e trace=unlink -e inject=unlink:"
+                                          "signal=KILL:when=" +
+                                              std::to_string(probe))),
+                  0);
+        ASSERT_EQ(ReadFile(tw + "/TW.EXE"), "") << "the check's file";
+        ASSERT_TRUE(fs::exists(tw + "/TW150JF.PRB"));
+        // Found at F10 only: the start directory remembers another one.
+        if (!remembered) WriteFile(c + "/DL/TARNWICK.INS", std::string("C:\\DL\r\nC:\\\r\n"));
+        TwRun run = Upgrade();
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_FALSE(fs::exists(dir + "/exports.log"));
+        EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}") << "a fresh installation";
+        for (const auto& [name, data] : twrel::ReleaseFiles())
+            EXPECT_EQ(ReadFile(tw + "/" + name), data) << name;
+        std::set<std::string> names;
+        for (auto& e : fs::directory_iterator(tw)) names.insert(e.path().filename().string());
+        std::set<std::string> want = {"TARNWICK.INS"};
+        for (const auto& f : twrel::ReleaseFiles()) want.insert(f.first);
+        EXPECT_EQ(names, want);
+    }
+}
+
 // Killed at every file-changing system call of an upgrade, then the same
 // run again: it completes, with the old version's export and backup.
 TEST_F(TransactionTest, CrashSweep) {
