@@ -21,9 +21,6 @@ bool PayloadCheckPending();
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.
 bool PayloadCheckPiece();
-// With RecordPresent and the record verified: its CRC-32 of the plain bytes
-// of entry i (1-19).
-uint32_t RecordEntryCrc(uint8_t i);
 // The record, the header and the whole payload checked once more, at once
 // (the image may have changed on the disk since start-up): false when they
 // disagree; true without a record.
