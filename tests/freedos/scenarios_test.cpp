@@ -526,6 +526,43 @@ TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
     EXPECT_EQ(Text(out.dos.cells, 3, 0, 25), "Nothing has been changed.");
 }
 
+// An upgrade cut short while it wrote the release (the old files set
+// aside, a new TW.EXE half written, the journal): the next run finds the
+// journal at start-up in the remembered installation directory and puts the
+// old version back before the first page, also when the user then cancels;
+// the journal stays to keep the interrupted run's export and backup.
+TEST_F(FreedosScenario, AnInterruptedUpgradeIsUndoneAtStartUp) {
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/$W.EXE", "old program");
+    Seed("TW/!W01.140", "old numbered file");
+    Seed("TW/%ITONE.ZIP", "old kit");
+    Seed("TW/TW.EXE", "half of the new");
+    Seed("TW/TARNWICK.AUT", "exported configuration");
+    Seed("TW/OLD-CFG.ZIP", "its backup");
+    Seed("TW/TW150JU.NEW", "");
+    Outcome out = Run("x{Esc}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    const struct {
+        const char* name;
+        const char* data;
+        uint8_t attr;
+    } back[] = {
+        {"TW/TW.EXE", "old program", 0x20},     {"TW/TW01.140", "old numbered file", 0x21},
+        {"TW/KITONE.ZIP", "old kit", 0x20},     {"TW/TARNWICK.AUT", "exported configuration", 0x20},
+        {"TW/OLD-CFG.ZIP", "its backup", 0x20}, {"TW/TW150JU.CFG", "", 0x20}};
+    for (const auto& b : back) {
+        const FatEntry* e = Entry(out.volume, b.name);
+        ASSERT_NE(e, nullptr) << b.name;
+        EXPECT_EQ(e->data, b.data) << b.name;
+        EXPECT_EQ(e->attr, b.attr) << b.name;
+        EXPECT_NE(e->date, StampDate) << b.name;
+    }
+    for (const char* gone : {"TW/$W.EXE", "TW/!W01.140", "TW/%ITONE.ZIP", "TW/TW150JU.NEW"})
+        EXPECT_EQ(Entry(out.volume, gone), nullptr) << gone;
+}
+
 // A read-only database file of the final clean-up stays; the others go.
 TEST_F(FreedosScenario, AReadOnlyDatabaseFileStays) {
     Release();
