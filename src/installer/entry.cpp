@@ -1,6 +1,7 @@
 // The program's entry: start-up and validation of the release image.
 #include "installer/entry.h"
 
+#include "installer/journal.h"
 #include "installer/sequence.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -80,6 +81,10 @@ void InstallerMain() {
     LoadRememberedDirectories();
     if (ParameterGiven()) FatalStop("No parameters are applicable");
     DetectAdapter();
+    // An interrupted run in the remembered installation directory is
+    // finished or undone before anything is counted there (its old files
+    // may be set aside).
+    RecoverAtStart(InstallDirectory);
     ReleaseHandle = OpenOwnFile();
     CountReplacedBytes();
     ReadReleaseImageSize();
