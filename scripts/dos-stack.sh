@@ -10,17 +10,25 @@
 # from C may reach any C function whose address the program takes, one from
 # asm any asm routine whose address it takes. Fails on recursion or a frame
 # GCC cannot bound. BUILD is the build directory (default B).
+#
+# --dynamic measures in DOSBox instead: it builds BUILD-stack with
+# -DTW_DOS_STACK_REPORT=ON (the stack painted at start-up, the deepest use
+# written to D:\STACKUSE.TXT at the exit), runs the DOSBox tests on it and
+# prints the deepest use over their runs; it fails when that leaves less
+# than 1,400 bytes of the stack, or when DOSBox cannot run.
 set -euo pipefail
 # The comment at the top, as the usage.
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
 cd "$(dirname "$0")/.."
 build=B
+dynamic=0
 for arg in "$@"; do
     case "$arg" in
     -h | --help)
         usage
         exit 0
         ;;
+    --dynamic) dynamic=1 ;;
     -*)
         echo "dos-stack.sh: unknown option $arg" >&2
         usage >&2
@@ -29,11 +37,36 @@ for arg in "$@"; do
     *) build=$arg ;;
     esac
 done
+stack=$(sed -n 's/^set(DOS16_STACK \([0-9]*\))$/\1/p' src/platform/dos16/build.cmake)
+if [ $dynamic = 1 ]; then
+    measuring=$build-stack
+    cmake -S . -B "$measuring" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_DOS_STACK_REPORT=ON >/dev/null
+    cmake --build "$measuring" -j6 >/dev/null
+    figures=$(mktemp)
+    trap 'rm -f "$figures"' EXIT
+    TW_DOS_STACK_LOG=$figures ctest --test-dir "$measuring" -L dosbox -j6 --output-on-failure \
+        >"$figures.out" 2>&1 || { cat "$figures.out"; rm -f "$figures.out"; exit 1; }
+    if grep -q Skipped "$figures.out"; then
+        grep -m1 -o 'not installed: .*' "$figures.out" >&2 || true
+        rm -f "$figures.out"
+        exit 1
+    fi
+    rm -f "$figures.out"
+    # The test programs linked with start.cpp report too; all count.
+    tr -d '\r' <"$figures" | sort -n | awk -v stack="$stack" '
+        { n++; deepest = $1 }
+        END {
+            if (!n) { print "dos-stack.sh: no run reported its stack" > "/dev/stderr"; exit 1 }
+            printf "Deepest use over %d runs in DOSBox: %d bytes of the %d-byte stack; %d left.\n",
+                n, deepest, stack, stack - deepest
+            exit stack - deepest < 1400
+        }'
+    exit
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --target tw150dos-stack >/dev/null
-stack=$(sed -n 's/^set(DOS16_STACK \([0-9]*\))$/\1/p' src/platform/dos16/build.cmake)
 exec python3 - "$build/dos16/stack/tw150dos.elf.ltrans0.ltrans" "$stack" <<'EOF'
 import re, sys
 

@@ -418,6 +418,11 @@ DosboxResult RunInDosbox(const DosboxOptions& o) {
     r.calls = ReadAll(d / "CALLS.TXT");
     r.keysRead = ReadAll(d / "KEYS.BIN");
     r.freeSpace = ReadAll(d / "FREE.BIN");
+    // A measuring build of the DOS program (TW_DOS_STACK_REPORT) leaves the
+    // deepest use of its stack there: scripts/dos-stack.sh --dynamic
+    // collects the figures of every run in the file TW_DOS_STACK_LOG names.
+    if (const char* stackLog = std::getenv("TW_DOS_STACK_LOG"))
+        std::ofstream(stackLog, std::ios::app) << ReadAll(d / "STACKUSE.TXT");
     r.keysLeft = typed.size() - next;
     r.finished = final && r.exitCode >= 0 && !r.keysExhausted && r.error.empty();
     if (r.error.empty() && !r.finished && !r.keysExhausted) r.error = "the command did not end";

@@ -24,9 +24,11 @@ file(MAKE_DIRECTORY ${DOS16_OUT})
 # The stack: the deepest use is 2,396 bytes by GCC's own count of every
 # frame along the deepest call chain over the linked program
 # (scripts/dos-stack.sh: InstallerMain, Recover, Undo, ForEachAside,
-# InDir; the extraction with its 1 KB CRC table comes next at 2,288); the
-# rest, more than 1,400 bytes, is left to hardware interrupts and the BIOS,
-# which run on it. Measure again when a frame grows.
+# InDir; the extraction with its 1 KB CRC table comes next at 2,288),
+# 2,298 bytes measured in DOSBox over the scenarios (scripts/dos-stack.sh
+# --dynamic: the stack painted at start-up, the untouched part found at the
+# exit); the rest, more than 1,400 bytes, is left to hardware interrupts and
+# the BIOS, which run on it. Measure again when a frame grows.
 set(DOS16_STACK 3840)
 
 # The layout constants come from the shared headers, never written twice.
@@ -66,6 +68,13 @@ set(DOS16_FLAGS
     -mregparm=3 -mrtd -malign-data=abi -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror
     -nostdinc++ -isystem ${DOS16_DIR}/include -I${CMAKE_SOURCE_DIR}/src)
+
+# A measuring build: the stack painted at start-up and its deepest use
+# written to D:\STACKUSE.TXT at the exit (start.cpp). Never for a release.
+option(TW_DOS_STACK_REPORT "DOS program: write the stack's deepest use at the exit" OFF)
+if(TW_DOS_STACK_REPORT)
+    list(APPEND DOS16_FLAGS -DTW_DOS_STACK_REPORT)
+endif()
 
 file(GLOB DOS16_PLATFORM_SOURCES CONFIGURE_DEPENDS ${DOS16_DIR}/*.cpp)
 set(DOS16_SOURCES ${KIT_SOURCES} ${SCREEN_SOURCES} ${RELEASE_SOURCES} ${SIGNATURE_SOURCES}

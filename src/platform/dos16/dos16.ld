@@ -66,6 +66,7 @@ SECTIONS
         DosBssEnd = .;
     }
     . = ALIGN(16);
+    DosStackBottom = .;
     . = . + DosStackSize;
     DosStackTop = .;
 

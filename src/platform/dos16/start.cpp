@@ -65,7 +65,96 @@ extern "C" __attribute__((naked, used, section(".text.dosentry"))) void DosEntry
         "jmp DosStart");
 }
 
+#ifdef TW_DOS_STACK_REPORT
+// A measuring build (cmake -DTW_DOS_STACK_REPORT=ON): the stack is painted
+// at start-up, and at the program's own exit (INT 21h 4Ch with SS on the
+// program) a hook of INT 21h finds the lowest byte touched and writes the
+// deepest use, in bytes, to D:\STACKUSE.TXT, then puts DOS's vector back.
+// Everything the hook calls runs far above the deepest point, which
+// hardware interrupts taken meanwhile may have made deeper: they count.
+extern "C" {
+extern uint8_t DosStackBottom[], DosStackTop[];
+__attribute__((used, externally_visible)) uint16_t DosOldInt21[2];
+__attribute__((used, externally_visible)) void DosStackReport();
+extern char DosStackHook[];
+}
+namespace {
+constexpr uint8_t StackPaint = 0xA5;
+void PaintStack() {
+    volatile uint8_t here = 0;
+    for (uint8_t* p = DosStackBottom; p < &here - 64; ++p) *p = StackPaint;
+    uint16_t bx, es;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
+                 : "=b"(bx), "=r"(es)
+                 : "a"(0x3521)
+                 : "memory");
+    DosOldInt21[0] = bx;
+    DosOldInt21[1] = es;
+    asm volatile("int $0x21" : : "a"(0x2521), "d"(DosStackHook) : "memory");
+}
+} // namespace
+asm(".section .text.dosstackhook,\"ax\",@progbits\n"
+    "DosStackHook:\n\t"
+    "cmpb $0x4C, %ah\n\t"
+    "jne 1f\n\t"
+    "pushw %ax\n\t"
+    "pushw %bx\n\t"
+    "movw %ss, %ax\n\t"
+    "movw %cs, %bx\n\t"
+    "cmpw %ax, %bx\n\t"
+    "popw %bx\n\t"
+    "popw %ax\n\t"
+    "jne 1f\n\t"
+    "pushal\n\t"
+    "pushw %ds\n\t"
+    "pushw %es\n\t"
+    "movw %cs, %ax\n\t"
+    "movw %ax, %ds\n\t"
+    "movw %ax, %es\n\t"
+    "cld\n\t"
+    "calll DosStackReport\n\t"
+    "popw %es\n\t"
+    "popw %ds\n\t"
+    "popal\n"
+    "1:\tljmpw *%cs:DosOldInt21\n\t"
+    ".previous");
+
+void DosStackReport() {
+    const uint8_t* p = DosStackBottom;
+    while (*p == StackPaint) ++p;
+    uint16_t used = static_cast<uint16_t>(DosStackTop - p);
+    char text[8];
+    uint8_t n = 0;
+    char digits[6];
+    uint8_t d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + used % 10);
+        used /= 10;
+    } while (used);
+    while (d) text[n++] = digits[--d];
+    text[n++] = '\r';
+    text[n++] = '\n';
+    static const char name[] = "D:\\STACKUSE.TXT";
+    uint16_t ax = 0x3C00, cf;
+    asm volatile("int $0x21\n\tsbbw %1, %1" : "+a"(ax), "=r"(cf) : "c"(0), "d"(name) : "memory");
+    if (!cf) {
+        uint16_t h = ax;
+        ax = 0x4000;
+        asm volatile("int $0x21" : "+a"(ax) : "b"(h), "c"(n), "d"(text) : "memory");
+        ax = 0x3E00;
+        asm volatile("int $0x21" : "+a"(ax) : "b"(h) : "memory");
+    }
+    asm volatile("pushw %%ds\n\tmovw %2, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 :
+                 : "a"(0x2521), "d"(DosOldInt21[0]), "r"(DosOldInt21[1])
+                 : "memory");
+}
+#endif
+
 extern "C" [[noreturn]] __attribute__((used, externally_visible)) void DosStart() {
+#ifdef TW_DOS_STACK_REPORT
+    PaintStack();
+#endif
     for (void (**f)() = DosInitStart; f != DosInitEnd; ++f) (*f)();
     DosGuard(true);
     InstallerMain();
