@@ -2,6 +2,7 @@
 #include "installer/entry.h"
 
 #include "installer/sequence.h"
+#include "pages/progress.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
 #include "release/endings.h"
@@ -73,6 +74,28 @@ bool ExecutablePartValid() {
     return DosOpen(name, DosOpenReadOnly | DosShareDenyNone);
 }
 
+// The checks of the header buffer's image: with a verification record in
+// full (the payload's check is then pending), without one as far as reads
+// and writes stay inside it.
+static bool ImageRecorded; // the image read at start-up carried a record
+
+[[gnu::noinline]] static bool ImageChecked() {
+    return ImageRecorded ? ExecutablePartValid() && HeaderValid() && RecordVerified()
+                         : EntriesInsideImage();
+}
+
+void HeaderReadAgain(char kind) {
+    if (ChildKeptMemory)
+        FatalStop("Unable to continue: the configuration export left a program resident");
+    DosSeek(ReleaseHandle, 0);
+    if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
+        FatalStop("Release file invalid");
+    UnscrambleHeader();
+    if (RecordPresent() != ImageRecorded || !ImageChecked()) FatalStop("Release file invalid");
+    PayloadCheckDropped();
+    SetHeaderByte(0, static_cast<uint8_t>(kind));
+}
+
 void InstallerMain() {
     ScreenKitInit();
     DefaultDirectories();
@@ -89,11 +112,9 @@ void InstallerMain() {
     // An image with a verification record is checked in full, its payload
     // while the title page waits; one without is taken as it describes
     // itself, as far as reads and writes stay inside it.
-    bool recorded = RecordPresent();
-    if (!recorded) NoRecordInImage();
-    if (recorded ? !ExecutablePartValid() || !HeaderValid() || !RecordVerified()
-                 : !EntriesInsideImage())
-        FatalStop("Release file invalid");
+    ImageRecorded = RecordPresent();
+    if (!ImageRecorded) NoRecordInImage();
+    if (!ImageChecked()) FatalStop("Release file invalid");
     SpaceCheck(false);
     ProgressTotal = ReleaseImageSize;
     ProgressRemaining = ReleaseImageSize - EntryOffset(1);

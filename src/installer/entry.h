@@ -12,3 +12,10 @@ bool EntriesInsideImage();
 // The executable part in the header buffer is an MZ program that declares
 // the whole executable part.
 bool ExecutablePartValid();
+// After the programs of an upgrade ran: the first HeaderReadLength bytes of
+// the image read into the header buffer again and unscrambled (under DOS a
+// child may have been loaded over them), checked as at start-up without the
+// payload, and kind put back in element 0 as the InstallKind. Stops with
+// exit code 200 when a child kept the installer's memory or the image no
+// longer passes.
+void HeaderReadAgain(char kind);

@@ -3,6 +3,7 @@
 #include "installer/sequence.h"
 
 #include "installer/cleanup.h"
+#include "installer/entry.h"
 #include "pages/agree.h"
 #include "pages/instdir.h"
 #include "pages/progress.h"
@@ -38,8 +39,9 @@ void InstallSequence() {
     TitleScreen();
     AgreementPages();
     SetHeaderByte(0, static_cast<uint8_t>(InstallDirectoryScreen()));
-    ProgressScreen();
     uint8_t kind = HeaderByte(0);
+    ProgressScreen();
+    if (kind > '0') HeaderReadAgain(static_cast<char>(kind));
     if (ExportNotStarted) {
         ConsoleWriteLit("Unable to start the configuration export: ");
         FatalStop(ExportNotStarted);

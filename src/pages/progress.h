@@ -8,4 +8,8 @@ void ProgressScreen();
 // old program must then stay, since nobody else can export its
 // configuration.
 extern const char* ExportNotStarted;
+// A program that the export or the backup started stayed resident where
+// the installer's memory was lent to it (DosExecMemoryKept): the
+// installer's header buffer is out of reach, and no later program ran.
+extern bool ChildKeptMemory;
 void BackupConfiguration(const char* archiveName, const char* patterns);

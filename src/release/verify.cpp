@@ -105,6 +105,10 @@ static bool CheckDone(bool ok) {
     return ok;
 }
 
+void PayloadCheckDropped() {
+    if (CheckEntry != 0) CheckDone(false);
+}
+
 bool PayloadCheckPiece() {
     if (CheckEntry == 0) return true;
     if (CheckLeft > 0) {

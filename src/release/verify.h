@@ -20,3 +20,6 @@ bool PayloadCheckPending();
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.
 bool PayloadCheckPiece();
+// Ends a pending payload check without reading on (when the record, the
+// header and the executable part were all that was to be checked).
+void PayloadCheckDropped();

@@ -286,11 +286,14 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     int16_t attr = Int21GetAttr(program);
     if (attr < 0) return attr;
     if (attr & (DosAttrDirectory | DosAttrVolume)) return -DosErrAccessDenied;
-    // The child gets what the installer left of conventional memory.
+    // The child gets what the installer left of conventional memory: the
+    // DOS build lends it the far buffer at the end of its block.
     PString own;
     uint64_t kept = DosProgramPath(own)
                         ? host::LoadMemory(host::HostPathOf(std::string(own.text, own.len)))
                         : 0;
+    constexpr uint32_t lent = (FarBufferSize + 15) / 16 * 16;
+    kept = kept > lent ? kept - lent : 0;
     std::string hostPath = host::HostPathOf(program);
     uint64_t need =
         host::IdentifyMachineProgram(hostPath) == host::MachineProgram::CommandInterpreter

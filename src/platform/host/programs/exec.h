@@ -35,8 +35,9 @@ int LastExecError();
 // after ResetExec; never for files that a user's installation holds.
 void SetTestHostPrograms(bool on);
 // Conventional memory free when the installer is loaded, as DOS would tell
-// it. The installer keeps what its MZ header asks (the PSP, the load module
-// and the minimum allocation, which the DOS build shrinks its block to), and
+// it. The installer takes what its MZ header asks (the PSP, the load module
+// and the minimum allocation, which the DOS build shrinks its block to) and
+// keeps that less the far buffer (platform/dos.h) while a child runs, and
 // a program it starts needs what its own header asks (a .COM program its
 // size and the PSP; the machine's COMMAND.COM 64 KB): an EXEC that does not
 // fit fails with insufficient memory (8), as on DOS.
