@@ -27,10 +27,13 @@ need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-de
 # and mtools.
 [ "${1:-}" = "--build-only" ] || need+=(qemu-system-x86 mtools dosfstools)
 [ "${1:-}" = "--build-only" ] && need=(cmake make g++ pkg-config libgtest-dev libncurses-dev libzip-dev libpng-dev zip)
+# The upgrade's crash and disk-full sweeps inject faults with strace (below)
+# and make small ext4 file systems (e2fsprogs; FAT with dosfstools).
+[ "${1:-}" = "--build-only" ] || need+=(e2fsprogs)
 # The install test reads the manual pages with man.
 [ "${1:-}" = "--build-only" ] || need+=(man-db)
 # The link tests run once more under strace, with openat2 failing as on an
-# older kernel.
+# older kernel; the upgrade's sweeps inject their faults with it.
 [ "${1:-}" = "--build-only" ] || need+=(strace)
 # The install test checks the Debian package with lintian.
 [ "${1:-}" = "--build-only" ] || need+=(lintian)

@@ -31,9 +31,9 @@ void DeleteMatching(const char* pattern) {
     }
 }
 
-static const char OldNames[] = "TW.EXE\0TWMAILER.EXE\0TWMAILER.OVR\0TWEDIT.EXE\0TWEDIT.OVR\0"
-                               "TWUTIL.EXE\0";
-static const char OldPatterns[] = "TW00*.1*\0TW01*.1*\0TW02*.1*\0TW03*.1*\0TW04*.1*\0TW05*.1*\0";
+const char OldNames[] = "TW.EXE\0TWMAILER.EXE\0TWMAILER.OVR\0TWEDIT.EXE\0TWEDIT.OVR\0"
+                        "TWUTIL.EXE\0";
+const char OldPatterns[] = "TW00*.1*\0TW01*.1*\0TW02*.1*\0TW03*.1*\0TW04*.1*\0TW05*.1*\0";
 
 void UpgradeCleanup() {
     ForEachName(OldNames, DeleteQuietly);
@@ -59,7 +59,8 @@ static uint32_t clusterBytes, clustersFreed;
     DosFindRecord rec;
     for (int16_t r = Int21FindFirst(pattern, DosAttrArchive, &rec); r >= 0;
          r = Int21FindNext(&rec)) {
-        if (all || !(rec.attr & DosAttrReadOnly)) clustersFreed += Clusters(rec.size);
+        if ((all || !(rec.attr & DosAttrReadOnly)) && DosSoleName(pattern, rec.name))
+            clustersFreed += Clusters(rec.size);
         if (!all) return;
     }
 }

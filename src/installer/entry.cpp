@@ -91,12 +91,13 @@ void HeaderReadAgain(char kind) {
     if (FarBufferRead(ReleaseHandle, 1, HeaderReadLength) != HeaderReadLength)
         FatalStop("Release file invalid");
     UnscrambleHeader();
-    if (RecordPresent() != ImageRecorded || !ImageChecked()) FatalStop("Release file invalid");
-    PayloadCheckDropped();
+    if (RecordPresent() != ImageRecorded || !ImageChecked() || !PayloadCheckFinished())
+        FatalStop("Release file invalid");
     SetHeaderByte(0, static_cast<uint8_t>(kind));
 }
 
 void InstallerMain() {
+    StopHook = nullptr;
     ScreenKitInit();
     DefaultDirectories();
     LoadRememberedDirectories();

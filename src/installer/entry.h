@@ -14,8 +14,9 @@ bool EntriesInsideImage();
 bool ExecutablePartValid();
 // After the programs of an upgrade ran: the first HeaderReadLength bytes of
 // the image read into the header buffer again and unscrambled (under DOS a
-// child may have been loaded over them), checked as at start-up without the
-// payload, and kind put back in element 0 as the InstallKind. Stops with
+// child may have been loaded over them), checked as at start-up and, with a
+// record, the whole payload with them (a child may have changed the image),
+// and kind put back in element 0 as the InstallKind. Stops with
 // exit code 200 when a child kept the installer's memory or the image no
 // longer passes.
 void HeaderReadAgain(char kind);

@@ -4,6 +4,7 @@
 
 #include "installer/cleanup.h"
 #include "installer/entry.h"
+#include "installer/journal.h"
 #include "pages/agree.h"
 #include "pages/instdir.h"
 #include "pages/progress.h"
@@ -13,6 +14,7 @@
 #include "release/endings.h"
 #include "release/image.h"
 #include "release/run.h"
+#include "release/verify.h"
 #include "screen/cells.h"
 
 static const char FinalCleanup[] = "TW-150.EXE\0DATABASE.DAT\0DATABASE.IX\0TWNODEL.DAT\0"
@@ -38,42 +40,43 @@ static void NodelistRule() {
 void InstallSequence() {
     TitleScreen();
     AgreementPages();
-    SetHeaderByte(0, static_cast<uint8_t>(InstallDirectoryScreen()));
-    uint8_t kind = HeaderByte(0);
-    ProgressScreen();
-    if (kind > '0') HeaderReadAgain(static_cast<char>(kind));
+    char kind = TakeOverDirectory(InstallDirectoryScreen());
+    SetHeaderByte(0, static_cast<uint8_t>(kind));
+    bool upgrade = kind > '0';
+    ProgressFrame();
+    ShowRecoveryNote();
+    PreFlight(upgrade);
+    ExportNotStarted = nullptr;
+    if (upgrade) {
+        // An interrupted run's export stands: the program that would make it
+        // again may be the new one, or half of it.
+        if (!ExportKept) {
+            ExportConfiguration();
+            if (!ExportNotStarted) ExportMade();
+        }
+        // The programs ran after the image was verified, and under DOS over
+        // the header buffer: it is read and checked again before anything of
+        // the old version changes.
+        HeaderReadAgain(kind);
+    }
+    ProgressRest(upgrade);
     if (ExportNotStarted) {
         ConsoleWriteLit("Unable to start the configuration export: ");
         FatalStop(ExportNotStarted);
     }
-    if (kind > '0') SpaceCheck(false);
-    ClusterCheck(kind > '0');
-    if (kind > '0') UpgradeCleanup();
+    if (upgrade) SpaceCheck(false);
+    ClusterCheck(upgrade);
     ConsoleLineEnd();
-
-    uint32_t failed = 0;
-    for (uint8_t i = 1; i <= ReleaseEntryCount; ++i)
-        if (!ExtractEntry(i)) failed |= 1UL << (i - 1);
+    WriteReleaseFiles(upgrade);
     NodelistRule();
-    // A release file that is not in place must not end in success: the
-    // installer's own file stays for another try.
-    for (uint8_t i = 0; i < ReleaseEntryCount; ++i) {
-        if (!(failed >> i & 1)) continue;
-        PString name;
-        PStrSetN(name, ReleaseNames[i].text, ReleaseNames[i].len);
-        ConsoleWriteLit("--- ERROR: ");
-        ConsoleWrite(name);
-        ConsoleLine(" could not be written");
-    }
     DosClose(ReleaseHandle);
-    if (failed) Int21Exit(200);
-
     ForEachName(FinalCleanup, DeleteQuietly);
     SaveRememberedDirectories();
+    JournalDone();
 
     MoveCursorAbsolute(1, 19);
     for (uint8_t n = 0; n < 4; ++n) DeleteLine();
-    if (kind == '0') {
+    if (!upgrade) {
         MoveCursorAbsolute(1, 23);
         HideCursor();
         PString keys;

@@ -15,11 +15,17 @@
 // The test file is named by the whole directory text or not at all: a path
 // cut short would create, truncate and delete another file. A file of the
 // user's that already bears the test file's name is proof enough when it
-// opens for writing; it is neither truncated nor deleted.
+// opens for writing; it is neither truncated nor deleted, unless it is empty.
 bool DirectoryWritable(const PString& dir) {
     char name[256];
     if (!PStrToDosPath(dir, "\\TE$T.$$$", name)) return false;
-    bool ours = Int21GetAttr(name) < 0;
+    // An empty one with no attribute but archive is the test file of a run
+    // that was killed before it deleted it (the page never writes into it).
+    DosFindRecord rec;
+    bool ours =
+        Int21FindFirst(name, DosAttrReadOnly | DosAttrHidden | DosAttrSystem | DosAttrArchive,
+                       &rec) < 0 ||
+        (!rec.size && !(rec.attr & (DosAttrReadOnly | DosAttrHidden | DosAttrSystem)));
     int16_t h = ours ? DosCreate(name) : Int21Open(name, DosOpenWriteOnly);
     if (h < 0) return false;
     DosClose(h);

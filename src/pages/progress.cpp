@@ -40,21 +40,32 @@ void BackupConfiguration(const char* archiveName, const char* patterns) {
     RunCommand(tail);
 }
 
-void ProgressScreen() {
-    ExportNotStarted = nullptr;
+void ProgressFrame() {
     PageFrame("SOFTWARE INSTALLATION");
     StatusLine("\1INSTALLATION: \1Please wait!");
-    if (HeaderByte(0) != '0') {
-        WriteAtLit("Your current configuration is being exported.", 5, 5, AttrFrame);
-        PString tail;
-        PStrSet(tail, "/c TW EXPORT TARNWICK.AUT >NUL");
-        ExportNotStarted = RunCommand(tail);
-        HideCursor();
-        BackupConfiguration("OLD-CFG.ZIP", "*.AUT *.DSI");
-        HideCursor();
-        WriteAtLit("The software is being upgraded to version 1.50.", 5, 5, AttrFrame);
-    } else {
-        WriteAtLit("The software is being installed.", 5, 5, AttrFrame);
-    }
+}
+
+void ExportConfiguration() {
+    WriteAtLit("Your current configuration is being exported.", 5, 5, AttrFrame);
+    PString tail;
+    PStrSet(tail, "/c TW EXPORT TARNWICK.AUT >NUL");
+    ExportNotStarted = RunCommand(tail);
+    HideCursor();
+    BackupConfiguration("OLD-CFG.ZIP", "*.AUT *.DSI");
+    HideCursor();
+}
+
+void ProgressRest(bool upgrade) {
+    WriteAtLit(upgrade ? "The software is being upgraded to version 1.50."
+                       : "The software is being installed.",
+               5, 5, AttrFrame);
     ProgressGauge("INSTALLATION PROGRESS");
+}
+
+void ProgressScreen() {
+    ExportNotStarted = nullptr;
+    ProgressFrame();
+    bool upgrade = HeaderByte(0) != '0';
+    if (upgrade) ExportConfiguration();
+    ProgressRest(upgrade);
 }

@@ -61,6 +61,29 @@ uint8_t Int21CurrentDrive();             // 19h, 0 = A:
 // backslash ("" for the root, at most 64 bytes with the NUL) into out.
 int16_t Int21CurrentDir(uint8_t drive, char* out);
 
+// 68h: writes what DOS holds of an open file to the disk (DOS 3.3 and
+// later; before, nothing happens and closing the handle writes it).
+int16_t Int21CommitFile(int16_t handle);
+// 0Dh: writes every buffer DOS holds to the disks, directory entries of
+// renames and deletions included. The host machine makes the current
+// directory's entries durable.
+void Int21DiskReset();
+
+// The installer's hold on a directory (ASCIIZ, "" for the current one)
+// against another run of the installer: 0 when this run holds it, or
+// -DosErrAccessDenied when another run does. DOS runs one program at a
+// time and holds nothing; on the host machine it is a lock that ends with
+// the run. One directory at a time: a new hold lets go of the last.
+int16_t DosHoldDirectory(const char* dir);
+void DosReleaseDirectory();
+// What runs that were killed left of their own outside the drives (the host
+// machine's run directories); DOS leaves nothing.
+void DosTidyInterruptedRuns();
+// Whether deleting the file that a search for pattern found under the name
+// found gives its room back: false for a file that has another name on the
+// disk (a hard link on the host). DOS: always true.
+bool DosSoleName(const char* pattern, const char* found);
+
 // 36h: drive 0 = default. sectorsPerCluster is 0xFFFF for an invalid drive.
 // The DOS build asks 7303h (FAT32's free space, with the true cluster size
 // and 32-bit counts) first where the kernel knows it.

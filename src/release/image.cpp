@@ -2,7 +2,9 @@
 // extraction of one release file into the current directory.
 #include "release/image.h"
 
+#include "platform/crc32.h"
 #include "platform/dos.h"
+#include "release/verify.h"
 #include "screen/frames.h"
 
 // ---- DOS handle primitives -------------------------------------------------
@@ -107,6 +109,12 @@ static void UnscrambleChunk(uint16_t n, uint8_t key) {
     }
 }
 
+// Each entry's plain bytes are checked as they are written against the
+// record's CRC-32 of that entry: the image may have been changed on the disk
+// after it was verified.
+uint32_t* ExtractCrcTable;
+bool ExtractDamaged;
+
 bool ExtractEntry(uint8_t i) {
     const ReleaseName& rn = ReleaseNames[i - 1];
     char name[13];
@@ -118,6 +126,8 @@ bool ExtractEntry(uint8_t i) {
     DosSeek(ReleaseHandle, EntryOffset(i));
     int32_t remaining = EntrySize(i);
     uint8_t key = HeaderByte(EntryKeyOffset(i) + 1);
+    uint32_t* table = ExtractCrcTable;
+    uint32_t crc = Crc32Start;
     do {
         uint16_t chunk = remaining > ChunkSize ? ChunkSize
                          : remaining > 0       ? static_cast<uint16_t>(remaining)
@@ -125,6 +135,7 @@ bool ExtractEntry(uint8_t i) {
         remaining -= chunk;
         uint16_t got = DosRead(ReleaseHandle, chunk, ChunkBuffer);
         UnscrambleChunk(got, key);
+        if (table) crc = Crc32Update(table, crc, ChunkBuffer, got, 0);
         uint16_t put = DosWrite(out, got, ChunkBuffer);
         if (put != chunk) whole = false;
         // Entries of an image without a record may cover the same bytes, so
@@ -133,6 +144,12 @@ bool ExtractEntry(uint8_t i) {
         if (ProgressRemaining > 0) ProgressRemaining -= put;
         FillGauge(GaugeCells(ProgressTotal, ProgressRemaining));
     } while (remaining > 0);
+    if (table && (crc ^ Crc32FinalXor) != RecordEntryCrc(i)) {
+        ExtractDamaged = true;
+        whole = false;
+    }
+    // The file's bytes reach the disk before anything counts on them.
+    if (out >= 0 && Int21CommitFile(out) < 0) whole = false;
     DosClose(out);
 
     // Only a file that was created here gets the release's date: a hidden or

@@ -45,6 +45,11 @@ extern const StampRecord ReleaseStamp;
 uint16_t StampDateWord(); // 0x194F
 uint16_t StampTimeWord(); // 0xB800
 
-// Writes release file i (1-19) into the current directory. True when the
-// file was created and all its bytes were written.
+// Writes release file i (1-19) into the current directory and commits it to
+// the disk. True when the file was created and all its bytes were written,
+// and, while ExtractCrcTable holds a CRC-32 table (the caller's, so that it
+// takes memory only then), when they agree with the verification record's
+// CRC of the entry; when they disagree, ExtractDamaged becomes true as well.
 bool ExtractEntry(uint8_t i);
+extern uint32_t* ExtractCrcTable;
+extern bool ExtractDamaged;

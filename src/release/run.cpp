@@ -104,7 +104,8 @@ void ForEachName(const char* list, void (*action)(const char*)) {
 
 void AddReplacedSize(const char* pattern) {
     DosFindRecord rec;
-    if (Int21FindFirst(pattern, DosAttrArchive, &rec) >= 0)
+    // A file with another name on the disk gives no room back.
+    if (Int21FindFirst(pattern, DosAttrArchive, &rec) >= 0 && DosSoleName(pattern, rec.name))
         ReplacedBytes = SaturatedAdd(ReplacedBytes, rec.size);
 }
 
@@ -173,8 +174,14 @@ void CancelInstallation() {
     Int21Exit(0);
 }
 
+void (*StopHook)();
+
 void FatalStop(const char* message) {
     ConsoleWriteLit(message);
     ConsoleLineEnd();
+    if (void (*hook)() = StopHook) {
+        StopHook = nullptr;
+        hook();
+    }
     Int21Exit(200);
 }

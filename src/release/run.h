@@ -33,8 +33,10 @@ void SpaceCheck(bool clearFirst);
 // K = need div 1024 - have div 1024 and exits with code 200.
 [[noreturn]] void ShortOfSpace(int32_t need, int32_t have);
 [[noreturn]] void CancelInstallation();
-// Writes message and a line end at the cursor and exits with code 200.
+// Writes message and a line end at the cursor, calls StopHook (when set)
+// and exits with code 200.
 [[noreturn]] void FatalStop(const char* message);
+extern void (*StopHook)();
 
 // Calls action for each name of list: names ended by NUL, the list by an
 // empty name.

@@ -105,10 +105,6 @@ static bool CheckDone(bool ok) {
     return ok;
 }
 
-void PayloadCheckDropped() {
-    if (CheckEntry != 0) CheckDone(false);
-}
-
 bool PayloadCheckPiece() {
     if (CheckEntry == 0) return true;
     if (CheckLeft > 0) {
@@ -135,5 +131,15 @@ bool PayloadCheckPiece() {
         CheckLeft = EntrySize(CheckEntry);
         CheckCrc = Crc32Start;
     }
+    return true;
+}
+
+uint32_t RecordEntryCrc(uint8_t i) {
+    return RecordField(RecordEntryCrcField + 4 * (i - 1));
+}
+
+bool PayloadCheckFinished() {
+    while (PayloadCheckPending())
+        if (!PayloadCheckPiece()) return false;
     return true;
 }

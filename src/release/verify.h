@@ -2,6 +2,7 @@
 // (release/record.h): the record, the header and the executable part at
 // start-up, the payload piece by piece while the title page waits.
 #pragma once
+#include <cstdint>
 
 // The fill holds anything but zeros: a record, to be checked, or damage.
 bool RecordPresent();
@@ -20,6 +21,10 @@ bool PayloadCheckPending();
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.
 bool PayloadCheckPiece();
-// Ends a pending payload check without reading on (when the record, the
-// header and the executable part were all that was to be checked).
-void PayloadCheckDropped();
+// With RecordPresent and the record verified: its CRC-32 of the plain bytes
+// of entry i (1-19).
+uint32_t RecordEntryCrc(uint8_t i);
+// The rest of a pending payload check read and checked at once: false when
+// the payload disagrees with the record or ends early; true when nothing is
+// pending.
+bool PayloadCheckFinished();

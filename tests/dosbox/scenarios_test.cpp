@@ -367,6 +367,31 @@ TEST_F(DosboxScenario, AnUpgradeRunsTheExportAndTheArchiverThroughComspec) {
     EXPECT_TRUE(out.dos.ring.empty());
 }
 
+// The old TW.EXE changes the release image while it exports (POKE.EXE): the
+// image is checked again before anything of the old version changes, and
+// the upgrade stops as a damaged release with the old version in place.
+TEST_F(DosboxScenario, AnImageChangedByTheOldProgramIsRefusedBeforeTheCleanUp) {
+    Release();
+    Both("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Both("TW/TWMAILER.EXE", "old mailer");
+    Both("TW/TW01.140", "old numbered file");
+    const std::string poke = ReadFile(fs::path(TW_DOS_PROGRAMS) / "POKE.EXE");
+    ASSERT_FALSE(poke.empty());
+    Both("TW/TW.EXE", poke);
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ASSERT_TRUE(out.dos.finished) << out.dos.error;
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(ReadFile(c / "TW" / "TARNWICK.AUT"), "exported by POKE\r\n") << "the export ran";
+    EXPECT_EQ(ReadFile(c / "TW" / "TW.EXE"), poke);
+    EXPECT_EQ(ReadFile(c / "TW" / "TWMAILER.EXE"), "old mailer");
+    EXPECT_EQ(ReadFile(c / "TW" / "TW01.140"), "old numbered file");
+    EXPECT_FALSE(fs::exists(c / "TW" / "TWUTIL.EXE"));
+    bool said = false;
+    for (int row = 0; row < 25; ++row)
+        said |= Text(out.dos.cells, row, 0, 20) == "Release file invalid";
+    EXPECT_TRUE(said) << "no \"Release file invalid\" on the screen";
+}
+
 TEST_F(DosboxScenario, ARememberedDirectoryWithANulInstallsNowhere) {
     Release();
     // DOS would read the directory only up to the NUL: C:\TW, a user's file.

@@ -32,7 +32,9 @@ class FailedFilesTest : public DriveTest {
     Bytes image;
 };
 
-TEST_F(FailedFilesTest, FilesThatCannotBeWrittenEndTheRunWithErrorLines) {
+// Release names that is in the way are found before anything changes:
+// one line for each in entry order, and the stop.
+TEST_F(FailedFilesTest, FilesThatCannotBeReplacedStopTheRunBeforeAnythingChanges) {
     PutImage(image, "DL/TW-150.EXE");
     ReadOnly("TW/", "TW-USA.TXT", "old usa");
     ReadOnly("TW/", "TWHELP.IDX", "old index");
@@ -42,27 +44,22 @@ TEST_F(FailedFilesTest, FilesThatCannotBeWrittenEndTheRunWithErrorLines) {
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTwKeys});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
     ASSERT_TRUE(run.screen.valid);
-    // Below the empty line: the note, then one line for each file in entry order.
-    const std::string lines[] = {"--- NOTE: NODELIST.AUT renamed to TWNL.AUT",
-                                 "--- ERROR: TW-USA.TXT could not be written",
-                                 "--- ERROR: TWHELP.IDX could not be written"};
+    const std::string lines[] = {"--- ERROR: TW-USA.TXT is in the way",
+                                 "--- ERROR: TWHELP.IDX is in the way", "Nothing was changed."};
     for (int n = 0; n < 3; ++n)
         EXPECT_EQ(run.screen.Text(1 + n, 0, lines[n].size()), lines[n]) << "row " << 1 + n;
+    // The directory as it was: no release file, no note's rename, no
+    // final deletion, no journal.
+    EXPECT_EQ(Names("TW"),
+              (std::set<std::string>{"TW-USA.TXT", "TWHELP.IDX", "NODELIST.AUT", "DATABASE.DAT"}));
     EXPECT_EQ(ReadFile(C() + "/TW/TW-USA.TXT"), "old usa");
-    EXPECT_EQ(ReadFile(C() + "/TW/TWHELP.IDX"), "old index");
-    ExpectInstalledExcept("TW/", {13, 19});
-    EXPECT_TRUE(fs::exists(C() + "/TW/TWNL.AUT"));
-
-    // No final deletions, no remembered directories here, no completion.
-    EXPECT_EQ(ReadFile(C() + "/TW/DATABASE.DAT"), "data");
-    EXPECT_FALSE(fs::exists(C() + "/TW/TARNWICK.INS"));
     EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"),
               "C:\\DL\r\nC:\\TW\r\n"); // from the directory page
     EXPECT_EQ(run.screen.keys, "");
     EXPECT_EQ(run.screen.Char(23, 0), 0xC0) << "the screen is not closed up";
 }
 
-TEST_F(FailedFilesTest, AReadOnlyOldProgramBlocksTheUpgradeAndTheInstallerStays) {
+TEST_F(FailedFilesTest, AReadOnlyOldProgramStopsTheUpgradeBeforeItsCleanUp) {
     PutImage(image);
     ReadOnly("", "TW.EXE", "old program");
     WriteFile(C() + "/TW01.140", std::string("old overlay"));
@@ -70,13 +67,13 @@ TEST_F(FailedFilesTest, AReadOnlyOldProgramBlocksTheUpgradeAndTheInstallerStays)
 
     TwRun run = Tw150({});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
-    EXPECT_NE(run.console.find("--- ERROR: TW.EXE could not be written"), std::string::npos)
+    EXPECT_NE(run.console.find("--- ERROR: TW.EXE is in the way"), std::string::npos)
         << run.console;
-    EXPECT_EQ(run.console.find("could not be written"), run.console.rfind("could not be written"))
+    EXPECT_EQ(run.console.find("is in the way"), run.console.rfind("is in the way"))
         << "one file only";
     EXPECT_EQ(ReadFile(C() + "/TW.EXE"), "old program");
-    EXPECT_FALSE(fs::exists(C() + "/TW01.140")) << "the upgrade clean-up ran";
-    ExpectInstalledExcept("", {1});
+    EXPECT_EQ(ReadFile(C() + "/TW01.140"), "old overlay") << "no clean-up";
+    EXPECT_FALSE(fs::exists(C() + "/TWUTIL.EXE"));
     EXPECT_EQ(ReadBytes(C() + "/TW-150.EXE"), image) << "kept for another try";
     EXPECT_EQ(ReadFile(C() + "/DATABASE.DAT"), "data");
     EXPECT_EQ(run.console.find("Upgrade to 1.50 is complete"), std::string::npos);

@@ -59,7 +59,7 @@ TEST_F(StoppedRun, TheFatalMessageGoesToStandardErrorToo) {
     EXPECT_EQ(run.err, Stopped("Release file invalid"));
 }
 
-// Each file that could not be written has its line; they make one message.
+// Each file in the way has its line; they make one message with the stop.
 TEST_F(StoppedRun, SeveralErrorLinesMakeOneMessage) {
     for (const char* name : {"TW-USA.TXT", "TWHELP.IDX"}) {
         WriteFile(C() + "/TW/" + name, "old");
@@ -67,12 +67,12 @@ TEST_F(StoppedRun, SeveralErrorLinesMakeOneMessage) {
     }
     TwRun run = Tw150({"--keys", " AGREE{Enter}{Esc}C:\\TW{F10}"});
     EXPECT_EQ(run.exitCode, 200);
-    // It stopped in the installation directory, having written the other
-    // seventeen release files there and TARNWICK.INS in the start directory.
-    EXPECT_EQ(run.err, "tw-150: the installer stopped: --- ERROR: TW-USA.TXT could not be "
-                       "written; --- ERROR: TWHELP.IDX could not be written (exit code 200); "
-                       "installation directory C:\\TW = " +
-                           C() + "/TW; files written: 17 in " + C() + "/TW, 1 in " + C() + "\n");
+    // It stopped in the installation directory before anything changed
+    // there, having written TARNWICK.INS in the start directory.
+    EXPECT_EQ(run.err, "tw-150: the installer stopped: --- ERROR: TW-USA.TXT is in the "
+                       "way; --- ERROR: TWHELP.IDX is in the way; Nothing was "
+                       "changed. (exit code 200); installation directory C:\\TW = " +
+                           C() + "/TW; files written: 1 in " + C() + "\n");
 }
 
 // A stop over a page's own text (the check in clusters, made over the

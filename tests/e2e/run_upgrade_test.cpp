@@ -225,7 +225,7 @@ TEST_F(UpgradeRun, TheMachinesArchiverMakesTheBackupAfreshFromWhatMatchesNow) {
     EXPECT_NE(none.err.find("no OLD-CFG.ZIP in " + C() + "/DL"), std::string::npos) << none.err;
 }
 
-TEST_F(UpgradeRun, AReadOnlyOldProgramEndsTheRunWithAnErrorInsteadOfSuccess) {
+TEST_F(UpgradeRun, AReadOnlyOldProgramStopsTheRunBeforeTheExport) {
     OldProgram();
     chmod((C() + "/TW/TW.EXE").c_str(), 0555);
     std::string oldTw = ReadFile(C() + "/TW/TW.EXE");
@@ -234,21 +234,15 @@ TEST_F(UpgradeRun, AReadOnlyOldProgramEndsTheRunWithAnErrorInsteadOfSuccess) {
 
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTw});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
-    EXPECT_EQ(ReadFile(log), "TW 2 EXPORT TARNWICK.AUT " + C() + "/TW\n") << "the export still ran";
+    EXPECT_FALSE(fs::exists(log)) << "no export, no backup";
+    EXPECT_EQ(Names("TW"), (std::set<std::string>{"TW.EXE", "DATABASE.DAT", "TWEDIT.EXE"}));
     EXPECT_EQ(ReadFile(C() + "/TW/TW.EXE"), oldTw);
-    ExpectReleaseIn("TW", {"TW.EXE"});
-    EXPECT_FALSE(fs::exists(C() + "/TW/TWEDIT.EXE")) << "the clean-up ran";
-    // No final deletions, no remembered directories in the installation
-    // directory, no completion and no start command.
-    EXPECT_EQ(ReadFile(C() + "/TW/DATABASE.DAT"), "data");
-    EXPECT_FALSE(fs::exists(C() + "/TW/TARNWICK.INS"));
     EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     const TwScreen& s = run.screen;
     ASSERT_TRUE(s.valid);
-    EXPECT_EQ(Line(s, 1).substr(0, 38), "--- ERROR: TW.EXE could not be written");
-    EXPECT_EQ(s.Char(2, 0), 0xDA) << "one error line only";
+    EXPECT_EQ(Line(s, 1).substr(0, 31), "--- ERROR: TW.EXE is in the way");
+    EXPECT_EQ(Line(s, 2).substr(0, 20), "Nothing was changed.");
     EXPECT_EQ(s.rows[21], "\u2502" + std::string(78, ' ') + "\u2502") << "no completion line";
-    EXPECT_EQ(s.Char(23, 0), 0xC0) << "the screen is not closed up";
     EXPECT_EQ(s.keys, "");
 }
 

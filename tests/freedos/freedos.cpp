@@ -208,7 +208,7 @@ std::string PmemsaveJson(uint32_t address, uint32_t size, const fs::path& file) 
            ",\"size\":" + std::to_string(size) + ",\"filename\":\"" + file.string() + "\"}}";
 }
 
-enum class Boot { Ended, Hung, Failed };
+enum class Boot { Ended, Hung, Failed, PoweredOff };
 
 // One boot: power on, type the keys, wait for the end. A key of the script
 // is typed when the program waits for one; the keys typed ahead behind it
@@ -275,6 +275,7 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
     size_t next = 0;
     int lastTyped = 0;
     bool marked = false;
+    Clock::time_point powerOffAt = Clock::time_point::max();
     int status = -1;
     Boot outcome = Boot::Failed;
     auto send = [&](const std::string& key) {
@@ -302,6 +303,11 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
             outcome = Boot::Hung;
             break;
         }
+        if (Clock::now() >= powerOffAt) {
+            r.poweredOff = true;
+            outcome = Boot::PoweredOff;
+            break;
+        }
         // The guest may end between the check above and the command.
         if (!qmp.Command(PmemsaveJson(0x400, 256, bdaFile), deadline)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -322,6 +328,9 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
                 }
                 send(typed[next++]);
                 aheadDue = Clock::now() + AheadGap;
+                if (next == typed.size() && o.powerOffAfter >= 0)
+                    powerOffAt = Clock::now() + std::chrono::microseconds(
+                                                    static_cast<long>(o.powerOffAfter * 1e6));
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -464,7 +473,8 @@ FreedosResult RunOnFreedos(const FreedosOptions& o) {
         auto calls = d.entries.find("CALLS.TXT");
         if (calls != d.entries.end()) r.calls = calls->second.data;
     }
-    if (!r.finished && r.error.empty() && !r.keysExhausted) r.error = "the program did not end";
+    if (!r.finished && r.error.empty() && !r.keysExhausted && !r.poweredOff)
+        r.error = "the program did not end";
     r.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (!std::getenv("TW_FREEDOS_KEEP")) twtest::RemoveTree(top);
     return r;

@@ -33,6 +33,10 @@ struct FreedosOptions {
     // Files put into D:\BIN, which is on the PATH: DOS name, host file.
     std::vector<std::pair<std::string, std::string>> bin;
     int timeoutSeconds = 120;
+    // >= 0: the machine is powered off (QEMU killed) this many seconds
+    // after the last key of the script was typed, unless the program has
+    // ended by then; the disks keep what QEMU had written to them.
+    double powerOffAfter = -1;
 };
 
 struct FreedosResult {
@@ -48,8 +52,9 @@ struct FreedosResult {
     std::vector<std::string> waitScreens; // the screen each time the program waited
     size_t keysLeft = 0;                  // keys of the script never typed
     int waits = 0;
-    int retries = 0;    // boots that hung and were started again
-    double seconds = 0; // the whole run, retries included
+    int retries = 0;         // boots that hung and were started again
+    double seconds = 0;      // the whole run, retries included
+    bool poweredOff = false; // powerOffAfter came before the program's end
 };
 
 // Empty when the FreeDOS files, QEMU, mtools and mkfs.fat can be found;

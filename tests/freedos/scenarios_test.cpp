@@ -498,9 +498,9 @@ TEST_F(FreedosScenario, AnUpgradeExportsBacksUpAndReplacesTheOldVersion) {
 
 // Read-only files as the kernel keeps them, on an upgrade: a single name of
 // the clean-up that stays (TW.EXE) and a release file that is no pattern's
-// (KITONE.ZIP): neither can be replaced, which ends the installation with
-// exit code 200; a pattern's match that the clean-up clears and deletes
-// (TW01.140).
+// (KITONE.ZIP): neither can be replaced, which the check before the export
+// finds: exit code 200 with nothing changed, TW01.140 (a pattern's match,
+// which the clean-up would clear and delete) included.
 TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
     NEED_DOSBOX();
     Release();
@@ -518,9 +518,12 @@ TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
         EXPECT_NE(e->date, StampDate) << f;
     }
     EXPECT_EQ(Entry(out.volume, "TW/KITONE.ZIP")->data, "old kit");
-    EXPECT_EQ(Entry(out.volume, "TW/TW01.140"), nullptr);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 42), "--- ERROR: KITONE.ZIP could not be written");
+    ASSERT_NE(Entry(out.volume, "TW/TW01.140"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.140")->attr, 0x21);
+    EXPECT_EQ(Entry(out.volume, "TW/TWUTIL.EXE"), nullptr);
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 35), "--- ERROR: KITONE.ZIP is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 20), "Nothing was changed.");
 }
 
 // A read-only database file of the final clean-up stays; the others go.
@@ -755,19 +758,21 @@ TEST_F(FreedosScenario, AnEmptyFloppyDriveOffersARetry) {
 }
 
 // A write-protected floppy that the page takes for writable: its directory
-// holds a file of the test file's name, which opens for writing (DOS writes
-// nothing for that), so the write protection is met only by the release
-// files. Each create is failed, named in an error line, and the installation
-// ends with exit code 200; nothing on the floppy changes.
+// holds a file of the user's of the test file's name, which opens for
+// writing (DOS writes nothing for that), so the write protection is met only
+// by the check of the release names before anything is written: each is
+// named in an error line, and the installation ends with exit code 200;
+// nothing on the floppy changes.
 TEST_F(FreedosScenario, AFloppyWriteProtectedPastThePageEndsWithTheErrorLines) {
     Release();
     floppy = floppyReadOnly = true;
-    SeedFloppy("TW/TE$T.$$$", "");
+    SeedFloppy("TW/TE$T.$$$", "the user's");
     Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
-    EXPECT_EQ(Text(out.dos.cells, 19, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 19, 0, 35), "--- ERROR: TWHELP.IDX is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 20, 0, 20), "Nothing was changed.");
     EXPECT_EQ(Entry(out.floppy, "TW/TW.EXE"), nullptr);
     EXPECT_NE(Entry(out.floppy, "TW/TE$T.$$$"), nullptr);
 }
@@ -838,9 +843,9 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FreedosBigVolume,
                          });
 
 // Files under release names that DOS will not create over: hidden and
-// system ones (a hidden TW.EXE is no earlier version either). Each is left as
-// it was, named in an error line, and the installation ends with exit code
-// 200.
+// system ones (a hidden TW.EXE is no earlier version either). The check
+// before anything is written names each in an error line, and the
+// installation ends with exit code 200, nothing written.
 TEST_F(FreedosScenario, HiddenAndSystemFilesUnderReleaseNames) {
     Release();
     Seed("TW/TW.EXE", "a hidden file of the user's");
@@ -852,28 +857,29 @@ TEST_F(FreedosScenario, HiddenAndSystemFilesUnderReleaseNames) {
     Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 5, 5, 32), "The software is being installed.");
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 38), "--- ERROR: TW.EXE could not be written");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 42), "--- ERROR: KITONE.LST could not be written");
-    EXPECT_EQ(Text(out.dos.cells, 3, 0, 42), "--- ERROR: TWHELP.TXT could not be written");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 35), "--- ERROR: KITONE.LST is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 35), "--- ERROR: TWHELP.TXT is in the way");
+    EXPECT_EQ(Text(out.dos.cells, 4, 0, 20), "Nothing was changed.");
     ASSERT_NE(Entry(out.volume, "TW/TWHELP.TXT"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->data, "a system file");
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->attr, 0x24);
     EXPECT_NE(Entry(out.volume, "TW/TWHELP.TXT")->date, StampDate) << "not the release's";
     EXPECT_NE(Entry(out.volume, "TW/KITONE.LST")->date, StampDate) << "not the release's";
-    EXPECT_NE(Entry(out.volume, "TW/TW01.150"), nullptr);
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
 }
 
 // An installation into the root of a FAT16 disk, started there, whose root
-// directory has room for the new entries (TARNWICK.INS on the F10, then the
-// 19 release files), or for one fewer: the last release file then gets its
-// error line and the installation ends with exit code 200.
+// directory has room for the new entries (TARNWICK.INS on the F10, the
+// installation's journal, then the 19 release files), or for one fewer: the
+// last release file then gets its error line, the installation is undone
+// and ends with exit code 200.
 TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
     Drive d;
     d.shape.megabytes = 16;
     d.shape.rootEntries = 64;
     hostArgs = {"--root-entries", "C=64"};
-    for (int free : {20, 19}) {
+    for (int free : {21, 20}) {
         SCOPED_TRACE(std::to_string(free) + " entries free");
         fs::remove_all(hc);
         fs::remove_all(seed);
@@ -882,11 +888,12 @@ TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
         Outcome out = Run("xAGREE{Enter}{Esc}C:\\{F10}", "", d, "C:\\");
         ASSERT_EQ(out.volume.rootEntries, 64u);
         ExpectSameOutcome(out);
-        EXPECT_EQ(out.dos.exitCode, free == 20 ? 0 : 200);
+        EXPECT_EQ(out.dos.exitCode, free == 21 ? 0 : 200);
         EXPECT_NE(Entry(out.volume, "TARNWICK.INS"), nullptr);
-        EXPECT_NE(Entry(out.volume, "TWHELP.TXT"), nullptr);
-        if (free == 19) {
+        EXPECT_EQ(Entry(out.volume, "TWHELP.TXT") != nullptr, free == 21);
+        if (free == 20) {
             EXPECT_EQ(Text(out.dos.cells, 1, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
+            EXPECT_EQ(Text(out.dos.cells, 2, 0, 20), "Installation undone.");
             EXPECT_EQ(Entry(out.volume, "TWHELP.IDX"), nullptr);
         }
     }
@@ -965,6 +972,130 @@ TEST_F(FreedosScenario, CtrlCAndCtrlBreakDuringTheExtraction) {
         EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data.size(), size_t(3 << 20));
         EXPECT_TRUE(Entry(out.volume, "TW/TW01.150")->data == Pattern(3 << 20, 3));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The old TW.EXE changes the release image while it exports (POKE.EXE):
+// the image is checked again before anything of the old version changes,
+// and the upgrade stops as a damaged release with the old version in place.
+// (FreeDOS alone: tw-150 gives its DOS children the image read-only.)
+TEST_F(FreedosScenario, AnImageChangedByTheOldProgramIsRefusedBeforeTheCleanUp) {
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    const std::string poke = twtest::ReadFile(Tool("POKE.EXE"));
+    ASSERT_FALSE(poke.empty());
+    Seed("TW/TW.EXE", poke);
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/TW01.140", "old numbered file");
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ASSERT_TRUE(out.dos.finished) << out.dos.error;
+    EXPECT_EQ(out.dos.exitCode, 200);
+    ASSERT_TRUE(out.volume.valid) << out.volume.error;
+    auto data = [&](const std::string& path) {
+        const FatEntry* e = Entry(out.volume, path);
+        return e ? e->data : std::string("(none)");
+    };
+    EXPECT_EQ(data("TW/TARNWICK.AUT"), "exported by POKE\r\n") << "the export ran";
+    EXPECT_EQ(data("TW/TW.EXE"), poke);
+    EXPECT_EQ(data("TW/TWMAILER.EXE"), "old mailer");
+    EXPECT_EQ(data("TW/TW01.140"), "old numbered file");
+    EXPECT_EQ(Entry(out.volume, "TW/TWUTIL.EXE"), nullptr);
+    bool said = false;
+    for (int row = 0; row < 25; ++row)
+        said |= Text(out.dos.cells, row, 0, 20) == "Release file invalid";
+    EXPECT_TRUE(said) << "no \"Release file invalid\" on the screen";
+}
+
+// The machine powered off (QEMU killed) at points spread over an upgrade,
+// booted again and the installer run again: every time the package ends
+// complete, with the export that the old program made. TW_FULL_SWEEPS=1
+// (scripts/sweeps.sh) tries more points.
+class FreedosPowerOff : public FreedosScenario {};
+
+TEST_F(FreedosPowerOff, EveryUpgradeCutShortIsCompletedByTheNextRun) {
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    // The old program: one that exports and changes nothing else.
+    Seed("TW/TW.EXE", twtest::ReadFile(Tool("CALLREC.EXE")));
+    Seed("TW/TWMAILER.EXE", Pattern(30000, 9));
+    Seed("TW/TW01.140", Pattern(20000, 8));
+    Seed("TW/KITONE.ZIP", "old kit");
+    Seed("TW/MAIN.DSI", "dial script");
+    const char* full = std::getenv("TW_FULL_SWEEPS");
+    // The upgrade takes about 0.3 s after F10 (TCG, a small release).
+    std::vector<double> points = {0.03, 0.1, 0.2};
+    if (full && *full && std::string(full) != "0") {
+        points.clear();
+        for (int n = 0; n <= 30; ++n) points.push_back(0.015 * n);
+    }
+    int cut = 0, ended = 0, doneAtCut = 0;
+    const std::string keys = "xAGREE{Enter}{Esc}{F10}";
+    for (double at : points) {
+        SCOPED_TRACE("powered off " + std::to_string(at) + " s after F10");
+        fs::path image = top / "c.img";
+        ASSERT_EQ(fdtest::MakeDisk(image.string(), {}), "");
+        ASSERT_EQ(fdtest::CopyTreeOnto(image.string(), seed.string()), "");
+        fdtest::FreedosOptions o;
+        o.disks = {{'C', image.string()}};
+        o.startDirectory = "C:\\DL";
+        o.program = "C:\\DL\\TW-150.EXE";
+        o.keys = keys;
+        o.bin = {{"PKZIP.COM", Tool("CALLREC.COM")}};
+        o.powerOffAfter = at;
+        fdtest::FreedosResult first = fdtest::RunOnFreedos(o);
+        ASSERT_TRUE(first.poweredOff || first.finished) << first.error;
+        (first.poweredOff ? cut : ended)++;
+        // The package as the release makes it, with nothing of the
+        // transaction left.
+        auto complete = [&](const FatVolume& v, bool expect) {
+            bool all = v.valid;
+            for (const ReleaseName& n : ReleaseNames) {
+                std::string name(n.text, n.len);
+                const FatEntry* e = Entry(v, "TW/" + name);
+                bool same = e &&
+                            e->data == twtest::ReadFile((releases / "small" / name).string()) &&
+                            e->date == StampDate;
+                if (expect) {
+                    EXPECT_TRUE(same) << name;
+                }
+                all &= same;
+            }
+            for (const auto& [path, e] : v.entries) {
+                std::string name = fs::path(path).filename().string();
+                bool ours = name.rfind("TW150J", 0) == 0 || std::strchr("$!%&", name[0]) ||
+                            name == "TE$T.$$$" || name == "TWMAILER.EXE" || name == "TW01.140";
+                if (expect) {
+                    EXPECT_FALSE(ours) << path << " left";
+                }
+                all &= !ours;
+            }
+            return all;
+        };
+        if (complete(fdtest::ReadVolume(image.string()), false)) {
+            // It had done everything (before the power went, or to its
+            // end): the next run would be an upgrade over 1.50.
+            doneAtCut += first.poweredOff;
+            continue;
+        }
+        EXPECT_TRUE(first.poweredOff) << "an incomplete run that ended: " << first.exitCode;
+        o.powerOffAfter = -1;
+        fdtest::FreedosResult again = fdtest::RunOnFreedos(o);
+        ASSERT_TRUE(again.finished)
+            << again.error << (again.keysExhausted ? " (keys used up)" : "");
+        EXPECT_EQ(again.exitCode, 0);
+        FatVolume v = fdtest::ReadVolume(image.string());
+        ASSERT_TRUE(v.valid) << v.error;
+        complete(v, true);
+        const FatEntry* aut = Entry(v, "TW/TARNWICK.AUT");
+        EXPECT_NE(aut, nullptr) << "the old program's export";
+        if (HasFailure()) break;
+    }
+    std::printf("power-off sweep: %zu points, %d powered off before the run ended (%d of them "
+                "with the package already complete), %d after; every next run completed\n",
+                points.size(), cut, doneAtCut, ended);
 }
 
 } // namespace

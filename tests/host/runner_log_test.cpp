@@ -87,11 +87,18 @@ TEST_F(LogRun, AFreshInstallationAndAnUpgradeLogEveryOperationAndProgram) {
     ExpectLine("delete C:\\TW\\OLD-CFG.ZIP failed: DOS error 2 (file not found) = " + tw +
                "/OLD-CFG.ZIP");
     ExpectLine("create C:\\TW\\OLD-CFG.ZIP = " + tw + "/OLD-CFG.ZIP");
-    ExpectLine("attributes C:\\TW\\TW01.140 00h = " + tw + "/tw01.140");
-    ExpectLine("delete C:\\TW\\TW01.140 = " + tw + "/tw01.140");
-    ExpectOrder("attributes C:\\TW\\TW01.140 00h = " + tw + "/tw01.140",
-                "delete C:\\TW\\TW01.140 = " + tw + "/tw01.140");
-    ExpectLine("delete C:\\TW\\TW.EXE = " + tw + "/TW.EXE");
+    // The old files are set aside under names of their own while the new
+    // ones are written, and deleted once all are in place.
+    const std::string asideRo = "rename C:\\TW\\TW01.140 to C:\\TW\\!W01.140 = " + tw +
+                                "/tw01.140 to " + tw + "/!W01.140";
+    ExpectOrder("attributes C:\\TW\\TW01.140 20h = " + tw + "/tw01.140", asideRo);
+    ExpectOrder(asideRo, "create C:\\TW\\TW01.150 = " + tw + "/TW01.150");
+    ExpectOrder("date C:\\TW\\TWHELP.IDX 1992-10-15 23:00:00 = " + tw + "/TWHELP.IDX",
+                "delete C:\\TW\\!W01.140 = " + tw + "/!W01.140");
+    const std::string aside =
+        "rename C:\\TW\\TW.EXE to C:\\TW\\$W.EXE = " + tw + "/TW.EXE to " + tw + "/$W.EXE";
+    ExpectOrder(aside, "create C:\\TW\\TW.EXE = " + tw + "/TW.EXE");
+    ExpectLine("delete C:\\TW\\$W.EXE = " + tw + "/$W.EXE");
     ExpectLine("rename C:\\TW\\NODELIST.AUT to C:\\TW\\TWNL.AUT = " + tw + "/nodelist.aut to " +
                tw + "/TWNL.AUT");
     EXPECT_EQ(ReadFile(tw + "/TWNL.AUT"), "node list");

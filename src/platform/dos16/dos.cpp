@@ -156,6 +156,28 @@ int16_t Int21CurrentDir(uint8_t drive, char* out) {
     return Status(ax, cf);
 }
 
+// Before DOS 3.3 the function is unknown and does nothing.
+int16_t Int21CommitFile(int16_t handle) {
+    uint16_t ax;
+    bool cf;
+    asm volatile(DOS16_LOAD_AX "int $0x21" : "=a"(ax), "=@ccc"(cf) : DOS16_AX(0x6800), "b"(handle));
+    return Status(ax, cf);
+}
+
+void Int21DiskReset() {
+    asm volatile(DOS16_LOAD_AX "int $0x21" : : DOS16_AX(0x0D00) : "eax", "memory");
+}
+
+// One program runs at a time: nothing to hold against.
+int16_t DosHoldDirectory(const char*) {
+    return 0;
+}
+void DosReleaseDirectory() {}
+void DosTidyInterruptedRuns() {}
+bool DosSoleName(const char*, const char*) {
+    return true;
+}
+
 namespace {
 // What 7303h fills: its size and version, then sectors per cluster, bytes
 // per sector, free and total clusters, and more that is not read.

@@ -70,7 +70,8 @@ std::string ProgramFileHint(const std::string& program, const std::string& hostP
 
 // The message the installer stopped with: its last line of console output,
 // with the lines before it that begin the same way ("--- ERROR: A could not
-// be written; --- ERROR: B could not be written").
+// be written; --- ERROR: B could not be written") and the error lines that
+// led to it ("--- ERROR: A cannot be replaced; Nothing has been changed.").
 std::string StopMessage(const std::string& console) {
     std::vector<std::string> lines;
     std::istringstream in(console);
@@ -85,6 +86,7 @@ std::string StopMessage(const std::string& console) {
     std::string prefix = colon == std::string::npos ? "" : last.substr(0, colon + 2);
     size_t first = lines.size() - 1;
     while (!prefix.empty() && first > 0 && lines[first - 1].rfind(prefix, 0) == 0) --first;
+    while (first > 0 && lines[first - 1].rfind("--- ERROR: ", 0) == 0) --first;
     std::string message;
     for (size_t i = first; i < lines.size(); ++i) message += (i > first ? "; " : "") + lines[i];
     return message;

@@ -448,3 +448,13 @@ int16_t Int21Rename(const char* from, const char* to) {
     }
     return r;
 }
+
+// ---- durability --------------------------------------------------------------
+
+int16_t Int21CommitFile(int16_t handle) {
+    host::NoteBusy();
+    if (IsDevice(handle)) return 0;
+    OpenFile* f = FileOf(handle);
+    if (!f) return -DosErrInvalidHandle;
+    return fsync(f->fd) == 0 ? 0 : HostError(errno);
+}

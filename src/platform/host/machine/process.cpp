@@ -43,6 +43,7 @@ void ToPString(const std::string& s, PString& out) {
 // The machine's drives and files as a whole: each part forgets what it
 // keeps, from the handles and searches down to the drive table.
 void ResetDrives() {
+    DosReleaseDirectory();
     dosfs::ResetHandles();
     dosfs::ResetSearches();
     dosfs::ResetAttrs();

@@ -369,4 +369,10 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
     return result;
 }
 
+void RemoveStaleDosboxDirectories() {
+    if (std::getenv("TW_DOSBOX_KEEP")) return;
+    for (const std::string& dir : StaleRunDirectories(TemporaryDirectory(), "tw-dosbox-"))
+        RemoveTree(dir.c_str());
+}
+
 } // namespace host

@@ -59,4 +59,7 @@ DosRun RunDosProgram(const std::string& dosPath, const std::string& tail, const 
 // runs now, if any, and removes its private directory.
 void StopDosChildNow();
 
+// The run directories that dead runs left (rundirs.h), removed whole.
+void RemoveStaleDosboxDirectories();
+
 } // namespace host

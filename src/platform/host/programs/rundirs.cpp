@@ -2,6 +2,10 @@
 // runs left behind.
 #include "platform/host/programs/rundirs.h"
 
+#include "platform/dos.h"
+#include "platform/host/programs/dosbox.h"
+#include "platform/host/programs/zdrive.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -118,3 +122,8 @@ void RemoveTree(const char* path) {
 }
 
 } // namespace host
+
+void DosTidyInterruptedRuns() {
+    host::RemoveStaleDosboxDirectories();
+    host::RemoveStaleZDirectories();
+}

@@ -123,4 +123,8 @@ MachineProgram IdentifyMachineProgram(const std::string& hostPath) {
     return MachineProgram::None;
 }
 
+void RemoveStaleZDirectories() {
+    RemoveStaleDirectories(TemporaryDirectory());
+}
+
 } // namespace host

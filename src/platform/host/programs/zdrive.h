@@ -18,5 +18,7 @@ MachineProgram IdentifyMachineProgram(const std::string& hostPath);
 // For a terminating signal (async-signal-safe): removes Z:'s host directory
 // now, as the exit would.
 void RemoveZDirectoryNow();
+// The stubs of the Z: directories that dead runs left (rundirs.h).
+void RemoveStaleZDirectories();
 
 } // namespace host
