@@ -899,9 +899,10 @@ TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
     }
 }
 
-// An upgrade whose command interpreter cannot be started: with 120 KB of
-// conventional memory free the installer loads (it keeps about 86 KB), and
-// the interpreter does not; or COMSPEC names no file. The progress page
+// An upgrade whose command interpreter cannot be started: with 100 KB of
+// conventional memory free the installer loads (it takes about 90 KB, and
+// keeps about 45 KB while a child runs), and the interpreter does not; or
+// COMSPEC names no file. The progress page
 // stays as drawn, the installer names the reason and stops before the
 // clean-up: the old version is all there, so that its configuration can
 // still be exported.
@@ -913,7 +914,7 @@ TEST_F(FreedosScenario, AnUpgradeWhoseExportCannotStartStopsBeforeTheCleanUp) {
         std::vector<std::string> hostArgs;
         const char* reason;
     } cases[] = {
-        {"120 KB free", "D:\\BIN\\EAT.COM 120", {"--memory", "122880"}, "not enough memory"},
+        {"100 KB free", "D:\\BIN\\EAT.COM 100", {"--memory", "102400"}, "not enough memory"},
         {"COMSPEC naming no file",
          "SET COMSPEC=C:\\NONE.COM",
          {"--env", "COMSPEC=C:\\NONE.COM"},
