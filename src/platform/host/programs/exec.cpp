@@ -218,6 +218,11 @@ uint32_t LoadMemory(const std::string& hostPath) {
     return 256 + (module + 15) / 16 * 16 + word(10) * 16;
 }
 
+uint32_t KeptWhileChildRuns(uint32_t loaded) {
+    constexpr uint32_t lent = (FarBufferSize + 15) / 16 * 16;
+    return loaded > lent ? loaded - lent : 0;
+}
+
 int LastExecError() {
     return lastExecError;
 }
@@ -292,8 +297,7 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     uint64_t kept = DosProgramPath(own)
                         ? host::LoadMemory(host::HostPathOf(std::string(own.text, own.len)))
                         : 0;
-    constexpr uint32_t lent = (FarBufferSize + 15) / 16 * 16;
-    kept = kept > lent ? kept - lent : 0;
+    kept = host::KeptWhileChildRuns(static_cast<uint32_t>(kept));
     std::string hostPath = host::HostPathOf(program);
     uint64_t need =
         host::IdentifyMachineProgram(hostPath) == host::MachineProgram::CommandInterpreter

@@ -47,6 +47,9 @@ void SetConventionalMemory(uint32_t bytes);
 // What a DOS program of that host file takes when it is loaded (0 for a
 // file that is no DOS program).
 uint32_t LoadMemory(const std::string& hostPath);
+// What the installer keeps of the loaded bytes while a program it starts
+// runs: the far buffer's paragraphs at the block's end are the child's.
+uint32_t KeptWhileChildRuns(uint32_t loaded);
 
 // Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
 // forgets the last exit code; host programs are off again; the DOS engine is dosbox again, with the
