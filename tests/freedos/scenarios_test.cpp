@@ -943,6 +943,32 @@ TEST_F(FreedosScenario, AnUpgradeWhoseExportCannotStartStopsBeforeTheCleanUp) {
     }
 }
 
+// The old TW.EXE stays resident (KEEP.EXE, INT 21h 31h) behind the
+// installer, where its far buffer was lent to the export: the installer
+// cannot take that memory back and stops before the archiver and the
+// clean-up, with the old version in place.
+TEST_F(FreedosScenario, AProgramLeftResidentByTheExportStopsTheUpgrade) {
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    const std::string keep = twtest::ReadFile(Tool("KEEP.EXE"));
+    ASSERT_FALSE(keep.empty());
+    Seed("TW/TW.EXE", keep);
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/TW01.140", "old numbered file");
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ASSERT_TRUE(out.dos.finished) << out.dos.error;
+    EXPECT_EQ(out.dos.exitCode, 200);
+    ASSERT_NE(Entry(out.volume, "TW/TARNWICK.AUT"), nullptr) << "the export ran";
+    EXPECT_EQ(out.dos.calls, "") << "the archiver ran";
+    for (const char* old : {"TW/TW.EXE", "TW/TWMAILER.EXE", "TW/TW01.140"})
+        EXPECT_NE(Entry(out.volume, old), nullptr) << old;
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+    const std::string said = "Unable to continue: the configuration export left a program resident";
+    bool shown = false;
+    for (int row = 0; row < 25; ++row) shown |= Text(out.dos.cells, row, 0, said.size()) == said;
+    EXPECT_TRUE(shown) << "no \"" << said << "\" on the screen";
+}
+
 // Ctrl+C and Ctrl+Break typed while the release files are written, with
 // BREAK ON (FreeDOS's default): the installer ignores both, and the run goes
 // on to a complete installation. Ctrl+C stays in the keyboard ring as a key;
