@@ -68,17 +68,24 @@ check_options() {
 
 if [ "$nobuild" = 0 ]; then
     scripts/deps.sh --build-only
-    # dosbox for the DOS programs of an upgrade.
-    if ! command -v dosbox >/dev/null; then
+    # dosbox for the DOS programs of an upgrade, bubblewrap for the sandbox
+    # that confines DOSBox to the demo's drive.
+    extra=()
+    command -v dosbox >/dev/null || extra+=(dosbox)
+    command -v bwrap >/dev/null || extra+=(bubblewrap)
+    if [ ${#extra[@]} -gt 0 ]; then
         if [ "$(id -u)" -eq 0 ]; then
             export DEBIAN_FRONTEND=noninteractive
-            if ! apt-get install -y -qq --no-install-recommends dosbox >/dev/null 2>&1; then
+            if ! apt-get install -y -qq --no-install-recommends "${extra[@]}" >/dev/null 2>&1; then
                 apt-get update -qq >/dev/null
-                apt-get install -y -qq --no-install-recommends dosbox >/dev/null
+                apt-get install -y -qq --no-install-recommends "${extra[@]}" >/dev/null
             fi
         else
-            echo "Without dosbox an upgrade cannot run the old TW.EXE:" >&2
-            echo "    sudo apt-get install dosbox" >&2
+            [[ " ${extra[*]} " == *" dosbox "* ]] &&
+                echo "Without dosbox an upgrade cannot run the old TW.EXE." >&2
+            [[ " ${extra[*]} " == *" bubblewrap "* ]] &&
+                echo "Without bubblewrap DOSBox runs outside its sandbox." >&2
+            echo "    sudo apt-get install ${extra[*]}" >&2
         fi
     fi
 fi

@@ -4,7 +4,7 @@
 
 #include "platform/crc32.h"
 #include "platform/dos.h"
-#include "release/verify.h"
+#include "release/record.h"
 #include "screen/frames.h"
 
 // ---- DOS handle primitives -------------------------------------------------
@@ -107,6 +107,10 @@ static void UnscrambleChunk(uint16_t n, uint8_t key) {
         w[2] ^= keys;
         w[3] ^= keys;
     }
+}
+
+uint32_t RecordEntryCrc(uint8_t i) {
+    return static_cast<uint32_t>(HeaderLong(RecordOffset + 1 + RecordEntryCrcField + 4 * (i - 1)));
 }
 
 // Each entry's plain bytes are checked as they are written against the

@@ -53,3 +53,6 @@ uint16_t StampTimeWord(); // 0xB800
 bool ExtractEntry(uint8_t i);
 extern uint32_t* ExtractCrcTable;
 extern bool ExtractDamaged;
+// With a record present and verified (release/verify.h): its CRC-32 of the
+// plain bytes of entry i (1-19), from the header buffer.
+uint32_t RecordEntryCrc(uint8_t i);

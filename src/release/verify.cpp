@@ -134,10 +134,6 @@ bool PayloadCheckPiece() {
     return true;
 }
 
-uint32_t RecordEntryCrc(uint8_t i) {
-    return RecordField(RecordEntryCrcField + 4 * (i - 1));
-}
-
 bool PayloadCheckFinished() {
     while (PayloadCheckPending())
         if (!PayloadCheckPiece()) return false;

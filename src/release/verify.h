@@ -21,9 +21,6 @@ bool PayloadCheckPending();
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.
 bool PayloadCheckPiece();
-// With RecordPresent and the record verified: its CRC-32 of the plain bytes
-// of entry i (1-19).
-uint32_t RecordEntryCrc(uint8_t i);
 // The rest of a pending payload check read and checked at once: false when
 // the payload disagrees with the record or ends early; true when nothing is
 // pending.

@@ -95,7 +95,9 @@ TEST_F(HostileChild, AChildThatFillsItsOwnPlacesIsStoppedAtTheCap) {
         SCOPED_TRACE(c.act);
         if (c.needsSandbox && !host::DosSandboxWorks()) continue;
         OldInstallation();
-        fs::create_directory_symlink("/tmp", C() + "/TW/TMPLINK");
+        // The link only where the child writes through it: without the
+        // sandbox, a link out of the drive keeps the child from starting.
+        if (c.needsSandbox) fs::create_directory_symlink("/tmp", C() + "/TW/TMPLINK");
         fs::remove_all(tmp);
         fs::create_directories(tmp);
         TwRun run = Upgrade(c.act, true);

@@ -348,16 +348,21 @@ Boot BootOnce(const FreedosOptions& o, const fs::path& dir, const std::vector<st
 } // namespace
 
 std::string FreedosMissing() {
-    std::string missing;
-    auto add = [&](const std::string& what) { missing += (missing.empty() ? "" : ", ") + what; };
+    // The files stay outside the repository; only the programs come with
+    // scripts/deps.sh.
+    std::string files, programs;
+    auto add = [](std::string& to, const std::string& what) {
+        to += (to.empty() ? "" : ", ") + what;
+    };
     for (const char* f : {"boot144.img", "KERNEL.SYS", "COMMAND.COM"})
         if (!fs::exists(fs::path(TW_FREEDOS_DIR) / f))
-            add(std::string(TW_FREEDOS_DIR) + "/" + f +
-                " (the FreeDOS files; -DTW_FREEDOS_DIR=DIR)");
+            add(files, std::string(TW_FREEDOS_DIR) + "/" + f);
     for (const char* p : {"qemu-system-i386", "mcopy", "mmd", "mattrib", "mdel"})
-        if (!OnPath(p)) add(p);
-    if (!OnPath("mkfs.fat", true)) add("mkfs.fat");
-    return missing;
+        if (!OnPath(p)) add(programs, p);
+    if (!OnPath("mkfs.fat", true)) add(programs, "mkfs.fat");
+    if (!files.empty()) files += " (the FreeDOS files; -DTW_FREEDOS_DIR=DIR names where they are)";
+    if (!programs.empty()) programs += " (scripts/deps.sh installs them)";
+    return files + (files.empty() || programs.empty() ? "" : "; ") + programs;
 }
 
 int FreedosBoots() {

@@ -152,7 +152,7 @@ class FreedosScenario : public ::testing::Test {
 
     void SetUp() override {
         std::string missing = fdtest::FreedosMissing();
-        if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing << " (scripts/deps.sh)";
+        if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
         top = twtest::MakeTempDir("tw-freedos-test");
         ASSERT_FALSE(top.empty());
         seed = top / "seed";

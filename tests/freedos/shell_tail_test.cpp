@@ -38,7 +38,7 @@ class ShellTail : public MachineTest {};
 
 TEST_F(ShellTail, TheMachinesInterpreterPassesWhatFreedosShellPasses) {
     std::string missing = fdtest::FreedosMissing();
-    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing << " (scripts/deps.sh)";
+    if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
     if (host::DosEngineBinary().empty())
         GTEST_SKIP() << "dosbox is not installed (the machine runs TAILSAVE.COM in it)";
     const std::string tailsave = twtest::ReadFile(Tool("TAILSAVE.COM"));

@@ -13,7 +13,7 @@
 #include "platform/host/console/keyscript.h"
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
-#include "platform/host/programs/exec.h"
+#include "platform/host/programs/reset.h"
 
 namespace twfuzz {
 namespace fs = std::filesystem;

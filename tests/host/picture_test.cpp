@@ -10,7 +10,7 @@
 #include "platform/host/console/picture.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
-#include "platform/host/programs/exec.h"
+#include "platform/host/programs/reset.h"
 #include "support/files.h"
 #include "support/png.h"
 

@@ -11,7 +11,7 @@
 #include "platform/host/console/dump.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/machine.h"
-#include "platform/host/programs/exec.h"
+#include "platform/host/programs/reset.h"
 #include "support/pstr.h"
 
 namespace {

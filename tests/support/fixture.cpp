@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/host/machine/machine.h"
-#include "platform/host/programs/exec.h"
+#include "platform/host/programs/reset.h"
 #include "support/files.h"
 
 void MachineTest::SetUp() {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/unique_fd.h"
+
 namespace toolfiles {
 
 namespace {
@@ -22,25 +24,23 @@ std::string Kind(mode_t mode) {
     return std::string("Not a regular file (") + what + ")";
 }
 
-// A descriptor of the regular file at path opened with flags, -1 with the
-// reason. O_NONBLOCK keeps the open of a FIFO from waiting for a writer;
-// it means nothing for a regular file.
-int OpenRegular(const std::string& path, int flags, std::string& why) {
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+// A descriptor of the regular file at path opened with flags, none with
+// the reason. O_NONBLOCK keeps the open of a FIFO from waiting for a
+// writer; it means nothing for a regular file.
+host::UniqueFd OpenRegular(const std::string& path, int flags, std::string& why) {
+    host::UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         why = std::strerror(errno);
-        return -1;
+        return fd;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd.Get(), &st) != 0) {
         why = std::strerror(errno);
-        ::close(fd);
-        return -1;
+        return host::UniqueFd();
     }
     if (!S_ISREG(st.st_mode)) {
         why = Kind(st.st_mode);
-        ::close(fd);
-        return -1;
+        return host::UniqueFd();
     }
     return fd;
 }
@@ -48,29 +48,26 @@ int OpenRegular(const std::string& path, int flags, std::string& why) {
 } // namespace
 
 bool ReadWhole(const std::string& path, Bytes& out, std::string& why) {
-    int fd = OpenRegular(path, O_RDONLY, why);
-    if (fd < 0) return false;
+    host::UniqueFd fd = OpenRegular(path, O_RDONLY, why);
+    if (!fd) return false;
     out.clear();
     uint8_t buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             why = std::strerror(errno);
-            ::close(fd);
             return false;
         }
         if (n == 0) break;
         out.insert(out.end(), buffer, buffer + n);
     }
-    ::close(fd);
     return true;
 }
 
 std::string Unreadable(const std::string& path) {
     std::string why;
-    int fd = OpenRegular(path, O_RDONLY, why);
-    if (fd >= 0) ::close(fd);
+    OpenRegular(path, O_RDONLY, why);
     return why;
 }
 
@@ -82,22 +79,22 @@ std::string NotWritable(const std::string& path) {
 
 bool WriteTail(const std::string& path, int64_t offset, const uint8_t* data, size_t size,
                std::string& why) {
-    int fd = OpenRegular(path, O_WRONLY, why);
-    if (fd < 0) return false;
+    host::UniqueFd fd = OpenRegular(path, O_WRONLY, why);
+    if (!fd) return false;
     size_t done = 0;
     while (done < size) {
-        ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        ssize_t n = ::pwrite(fd.Get(), data + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             why = std::strerror(errno);
-            ::close(fd);
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    bool cut = ::ftruncate(fd, static_cast<off_t>(offset + size)) == 0;
+    bool cut = ::ftruncate(fd.Get(), static_cast<off_t>(offset + size)) == 0;
     if (!cut) why = std::strerror(errno);
-    if (::close(fd) != 0 && cut) {
+    // The close's own error counts too: a write can fail only there.
+    if (::close(fd.Release()) != 0 && cut) {
         why = std::strerror(errno);
         cut = false;
     }

@@ -28,6 +28,11 @@ struct Header {
     std::array<int32_t, ReleaseEntryCount> offsets{};
 };
 
+// The little-endian 32-bit value at offset at of b.
+int32_t GetLong(const Bytes& b, size_t at);
+// b begins as an MZ program does ("MZ" or "ZM").
+bool IsMz(const Bytes& b);
+
 // Release name i (1-19) as a string.
 std::string NameOf(int i);
 
@@ -88,6 +93,8 @@ Bytes PlainHeader(const Bytes& image);
 
 // Entry i's plain bytes (1-19) as the plain header of a valid image lays them out.
 Bytes EntryBytes(const Bytes& image, const Header& h, int i);
+
+// ---- checks (check.cpp) ----------------------------------------------------
 
 // The length of the verification record that a valid image holds:
 // RecordLength, RecordFirstLength for a record of the first form (made

@@ -161,30 +161,29 @@ bool WriteImage(const std::string& out, const Bytes& image, long long mtime, std
     return true;
 }
 
-int Make(const std::string& programOption, bool randomKeys, const std::string& dir,
-         const std::string& out) {
-    long long mtime = SourceDateEpoch();
-    if (mtime == -2)
-        return Fail("SOURCE_DATE_EPOCH is not a count of seconds since 1970: \"" +
-                    std::string(std::getenv("SOURCE_DATE_EPOCH")) + "\" (unset it, or set digits)");
-
-    Bytes program;
+// The program put in front of the release (the one --program names, the
+// default one, or the stub when there is none); "" or what is wrong.
+std::string ReadProgram(const std::string& programOption, Bytes& program) {
     std::string programPath = programOption.empty() ? DefaultProgram() : programOption;
     std::string why;
     if (programPath.empty()) {
         program = relimage::DefaultStub();
     } else if (!ReadFile(programPath, program, why)) {
         if (programOption.empty())
-            return Fail("cannot read the default program " + programPath + ": " + why +
-                        " (build it, or name a program with --program FILE)");
-        return Fail("cannot read the program " + programPath + ": " + why + " (--program FILE)");
+            return "cannot read the default program " + programPath + ": " + why +
+                   " (build it, or name a program with --program FILE)";
+        return "cannot read the program " + programPath + ": " + why + " (--program FILE)";
     } else if (!(why = relimage::CheckProgram(program)).empty()) {
-        return Fail("the program " + programPath + " cannot run in front of a release: " + why +
-                    (programOption.empty() ? " (name another with --program FILE)"
-                                           : " (--program names another)"));
+        return "the program " + programPath + " cannot run in front of a release: " + why +
+               (programOption.empty() ? " (name another with --program FILE)"
+                                      : " (--program names another)");
     }
+    return "";
+}
 
-    std::map<std::string, fs::path> found;
+// The release files in dir by their upper-case names; "" or what is wrong
+// (a name held twice, an unreadable directory, the files missing).
+std::string FindReleaseFiles(const std::string& dir, std::map<std::string, fs::path>& found) {
     std::error_code ec;
     std::set<std::string> releaseNames;
     for (int i = 1; i <= ReleaseEntryCount; ++i) releaseNames.insert(relimage::NameOf(i));
@@ -195,14 +194,13 @@ int Make(const std::string& programOption, bool randomKeys, const std::string& d
         std::error_code kind;
         if (!e.is_regular_file(kind) && !releaseNames.count(name)) continue;
         if (found.count(name))
-            return Fail(dir + " holds " + found[name].filename().string() + " and " +
-                        e.path().filename().string() + ": which one is " + name +
-                        "? (leave one in DIR)");
+            return dir + " holds " + found[name].filename().string() + " and " +
+                   e.path().filename().string() + ": which one is " + name + "? (leave one in DIR)";
         found[name] = e.path();
     }
     if (ec)
-        return Fail("cannot read the release directory " + dir + ": " + ec.message() +
-                    " (DIR, the first argument)");
+        return "cannot read the release directory " + dir + ": " + ec.message() +
+               " (DIR, the first argument)";
 
     // Every release file that is missing is named, not only the first.
     std::string missing;
@@ -213,8 +211,24 @@ int Make(const std::string& programOption, bool randomKeys, const std::string& d
         ++missingCount;
     }
     if (missingCount)
-        return Fail("the release directory " + dir + " has no release file" +
-                    (missingCount > 1 ? "s " : " ") + missing + " (DIR must hold all 19)");
+        return "the release directory " + dir + " has no release file" +
+               (missingCount > 1 ? "s " : " ") + missing + " (DIR must hold all 19)";
+    return "";
+}
+
+int Make(const std::string& programOption, bool randomKeys, const std::string& dir,
+         const std::string& out) {
+    long long mtime = SourceDateEpoch();
+    if (mtime == -2)
+        return Fail("SOURCE_DATE_EPOCH is not a count of seconds since 1970: \"" +
+                    std::string(std::getenv("SOURCE_DATE_EPOCH")) + "\" (unset it, or set digits)");
+
+    Bytes program;
+    std::string why = ReadProgram(programOption, program);
+    if (!why.empty()) return Fail(why);
+    std::map<std::string, fs::path> found;
+    why = FindReleaseFiles(dir, found);
+    if (!why.empty()) return Fail(why);
 
     relimage::Files files;
     uint64_t total = FirstEntryOffset;

@@ -6,6 +6,7 @@
 #include "platform/dos16/dos16.h"
 
 extern "C" {
+__attribute__((used, externally_visible)) uint16_t DosFarSegment; // set by DosEntry
 uint16_t DosVideoSegment;
 }
 

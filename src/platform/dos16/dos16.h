@@ -5,9 +5,10 @@
 #include <cstdint>
 
 extern "C" {
-void* memcpy(void* dst, const void* src, size_t n); // start.cpp
+void* memcpy(void* dst, const void* src, size_t n); // runtime.cpp
 
-// Segment of the far buffer behind the near segment; FS holds it.
+// Segment of the far buffer behind the near segment; FS holds it (set by
+// DosEntry, start.cpp; defined in bios.cpp beside the text buffer's).
 extern uint16_t DosFarSegment;
 // Segment of the text buffer (VideoSelect); GS holds it.
 extern uint16_t DosVideoSegment;

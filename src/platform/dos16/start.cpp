@@ -1,6 +1,6 @@
-// Start-up of the real-mode DOS program and the little run-time support
-// that gcc expects: the entry point, the static constructors, memset and
-// friends.
+// Start-up of the real-mode DOS program: the entry point, the static
+// constructors, and what gcc's C++ run-time support asks of the program
+// (memset and friends are in runtime.cpp, below everything).
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +9,6 @@
 #include "platform/entry.h"
 
 extern "C" {
-__attribute__((used, externally_visible)) uint16_t DosFarSegment; // set by DosEntry
 extern void (*DosInitStart[])(); // the linker script's table of constructors
 extern void (*DosInitEnd[])();
 [[noreturn]] void DosStart();
@@ -72,37 +71,9 @@ extern "C" [[noreturn]] __attribute__((used, externally_visible)) void DosStart(
     InstallerMain();
 }
 
-// ---- what gcc calls on its own --------------------------------------------
+// ---- what gcc's C++ support calls ------------------------------------------
 
 extern "C" {
-
-void* memset(void* dst, int c, size_t n) {
-    void* d = dst;
-    asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
-    return dst;
-}
-
-void* memcpy(void* dst, const void* src, size_t n) {
-    void* d = dst;
-    asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
-    return dst;
-}
-
-void* memmove(void* dst, const void* src, size_t n) {
-    if (dst <= src) return memcpy(dst, src, n);
-    void* d = static_cast<char*>(dst) + n - 1;
-    const void* s = static_cast<const char*>(src) + n - 1;
-    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
-    return dst;
-}
-
-int memcmp(const void* a, const void* b, size_t n) {
-    const uint8_t* p = static_cast<const uint8_t*>(a);
-    const uint8_t* q = static_cast<const uint8_t*>(b);
-    for (; n; --n, ++p, ++q)
-        if (*p != *q) return *p - *q;
-    return 0;
-}
 
 // Static objects are never destroyed: the program ends through INT 21h 4Ch.
 void* __dso_handle;

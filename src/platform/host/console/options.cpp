@@ -1,99 +1,15 @@
 // The runner's options, each declared once in the table below.
 #include "platform/host/console/options.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/host/console/optionvalues.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/programs/dosbox.h"
 
 namespace host {
 namespace {
-
-constexpr size_t MaxKeyFile = 1 << 20;
-
-// "C=REST": the drive letter and REST.
-std::pair<char, std::string> DriveAssignment(const std::string& option, const std::string& v) {
-    char d = v.empty() ? 0 : UpperAscii(v[0]);
-    if (v.size() < 2 || d < 'A' || d > 'Z' || v[1] != '=')
-        throw UsageError{option + " wants LETTER=VALUE, not \"" + v + "\""};
-    return {d, v.substr(2)};
-}
-
-// A plain decimal count of at most digits digits; false for anything else
-// (a sign, a blank, nothing).
-bool PlainCount(const std::string& s, size_t digits, uint64_t* n) {
-    *n = 0;
-    if (s.empty() || s.size() > digits) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        *n = *n * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
-}
-
-// The text of a key file: a file or a pipe, read to its end.
-std::string ReadFileText(const std::string& path) {
-    auto fail = [&](int error) {
-        return UsageError{"cannot read key file " + path + ": " + std::strerror(error)};
-    };
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw fail(errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        close(fd);
-        throw fail(error);
-    }
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            close(fd);
-            throw fail(error);
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-        if (text.size() > MaxKeyFile) {
-            close(fd);
-            throw UsageError{"key file " + path + " is larger than 1 MB"};
-        }
-    }
-    close(fd);
-    return text;
-}
-
-// A directory that --drive maps must be one; the reason otherwise.
-void CheckDriveDirectory(const std::string& option, const std::string& dir) {
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) throw UsageError{option + ": " + std::strerror(errno)};
-    if (!S_ISDIR(st.st_mode)) throw UsageError{option + ": " + std::strerror(ENOTDIR)};
-}
-
-// The DOSBox that --dosbox names must be a program: a path to an executable
-// file, or a name found as one on PATH.
-void CheckDosbox(const std::string& program) {
-    std::string option = "--dosbox " + program + ": ";
-    if (program.find('/') == std::string::npos) {
-        if (FindProgram(program).empty()) throw UsageError{option + "no such program on PATH"};
-        return;
-    }
-    struct stat st;
-    int error = stat(program.c_str(), &st) != 0      ? errno
-                : S_ISDIR(st.st_mode)                ? EISDIR
-                : access(program.c_str(), X_OK) != 0 ? errno
-                                                     : 0;
-    if (error) throw UsageError{option + std::strerror(error)};
-}
 
 void Drive(Options& o, const std::string& v) {
     o.drives.push_back(DriveAssignment("--drive", v));
@@ -117,14 +33,6 @@ void Cluster(Options& o, const std::string& v) {
     o.cluster.emplace_back(d, static_cast<uint32_t>(n));
 }
 
-// A drive letter alone, upper-cased.
-char DriveLetter(const char* option, const std::string& v) {
-    char c = v.size() == 1 ? UpperAscii(v[0]) : 0;
-    if (c < 'A' || c > 'Z')
-        throw UsageError{std::string(option) + " wants a drive letter, not \"" + v + "\""};
-    return c;
-}
-
 void RootEntries(Options& o, const std::string& v) {
     auto [d, count] = DriveAssignment("--root-entries", v);
     uint64_t n;
@@ -145,19 +53,6 @@ void Env(Options& o, const std::string& v) {
     if (e == 0 || e == std::string::npos)
         throw UsageError{"--env wants NAME=VALUE, not \"" + v + "\""};
     o.env.emplace_back(v.substr(0, e), v.substr(e + 1)); // SetEnv upper-cases
-}
-
-// A host path where a DOS path belongs: the options that would say it.
-void RefuseHostPath(const std::string& v) {
-    if (v.empty() || (v[0] != '/' && v[0] != '~' && v.rfind("./", 0) != 0)) return;
-    std::string dir = v.substr(0, v.find_last_not_of('/') + 1);
-    size_t slash = dir.find_last_of('/');
-    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-    std::string name = UpperAscii(slash == std::string::npos ? dir : dir.substr(slash + 1));
-    throw UsageError{"--install-dir takes a DOS path, and " + v +
-                     " is a host one: map a drive over its parent directory and name the "
-                     "directory on that drive, as in --drive D=" +
-                     parent + " --install-dir 'D:\\" + name + "'"};
 }
 
 void InstallDir(Options& o, const std::string& v) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/console/optionvalues.h"
 #include "platform/host/console/unattended.h"
 
 namespace host {
@@ -44,11 +45,6 @@ struct Options {
     std::string backup; // --list-backup: a directory or an archive
     bool demo = false;  // --demo: the demo release, copied into demoDir
     std::string demoDir;
-};
-
-// A usage error: the message, for "tw-150: MESSAGE" on standard error.
-struct UsageError {
-    std::string message;
 };
 
 // The options of the command line. Throws UsageError.

@@ -14,6 +14,8 @@
 #include "platform/host/machine/machine.h"
 #include "platform/host/programs/dosbox.h"
 #include "platform/host/programs/exec.h"
+#include "platform/host/programs/reset.h"
+#include "platform/host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -26,9 +28,8 @@ std::string CannotWrite(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return errno == ENXIO ? "a FIFO that nothing reads" : std::strerror(errno);
-        close(fd);
+        UniqueFd fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd) return errno == ENXIO ? "a FIFO that nothing reads" : std::strerror(errno);
         return "";
     }
     if (errno != ENOENT) return std::strerror(errno);

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "platform/host/console/keyscript.h"
+#include "platform/host/console/rendition.h"
 #include "platform/host/console/screenread.h"
 #include "platform/host/machine/cp437.h"
 
@@ -34,10 +35,8 @@ constexpr int EscDelayMs = 25; // how long a lone Esc waits for the rest of a se
 
 struct Terminal {
     bool active = false;
-    bool mono = false;    // the machine's display is monochrome
-    bool colour = false;  // PC colours as colour pairs
-    bool pairs16 = false; // a pair for each of the 16 x 8 colours (else 8 x 8, bold for bright)
-    std::string input;    // bytes read, not yet decoded
+    Colours colours;
+    std::string input; // bytes read, not yet decoded
     long lastBusyMs = 0;
     int top = 0, left = 0;     // where the screen's top-left cell is
     bool ownScreen = false;    // ncurses draws on a screen of its own (smcup)
@@ -56,48 +55,6 @@ long NowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-// PC colour numbers (blue is 1, red 4) in curses order (red is 1, blue 4).
-constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-short PairOf(int fg, int bg) {
-    return static_cast<short>(term.pairs16 ? 1 + fg * 8 + bg : (fg & 7) * 8 + bg);
-}
-
-void SetUpColours() {
-    term.colour = false;
-    if (!has_colors() || start_color() != OK || COLORS < 8 || COLOR_PAIRS < 64) return;
-    term.colour = true;
-    term.pairs16 = COLORS >= 16 && COLOR_PAIRS > 128;
-    for (int fg = 0; fg < (term.pairs16 ? 16 : 8); ++fg)
-        for (int bg = 0; bg < 8; ++bg) {
-            short f = static_cast<short>(CursesColour[fg & 7] + (fg > 7 ? 8 : 0));
-            if (PairOf(fg, bg) != 0) init_pair(PairOf(fg, bg), f, CursesColour[bg]);
-        }
-}
-
-// The curses rendition of a PC attribute byte.
-void Rendition(uint8_t a, attr_t* attrs, short* pair) {
-    *attrs = a & 0x80 ? A_BLINK : A_NORMAL;
-    *pair = 0;
-    if (term.mono || !term.colour) {
-        // As a monochrome adapter shows it: inverse, invisible, underline,
-        // bright.
-        if ((a & 0x77) == 0x70)
-            *attrs |= A_REVERSE;
-        else if ((a & 0x77) == 0)
-            *attrs |= A_INVIS;
-        else if ((a & 0x07) == 1 && term.mono)
-            *attrs |= A_UNDERLINE;
-        if (a & 0x08) *attrs |= A_BOLD;
-        return;
-    }
-    int fg = a & 0x0F, bg = a >> 4 & 0x07;
-    *pair = PairOf(fg, bg);
-    if (*pair == 0) *attrs |= A_INVIS; // black on black in 8 x 8 pairs
-    if (fg > 7 && !term.pairs16) *attrs |= A_BOLD;
 }
 
 void DrawTooSmall() {
@@ -142,7 +99,7 @@ void Draw() {
             wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
             attr_t attrs;
             short pair;
-            Rendition(cell.attr, &attrs, &pair);
+            Rendition(term.colours, cell.attr, &attrs, &pair);
             cchar_t cc;
             setcchar(&cc, glyph, attrs, pair, nullptr);
             mvadd_wch(top + r, left + c, &cc);
@@ -153,78 +110,11 @@ void Draw() {
         curs_set(0);
     } else {
         // A shape over most of the cell is a block cursor.
-        int cellLines = term.mono ? 14 : 8;
+        int cellLines = term.colours.mono ? 14 : 8;
         curs_set((end & 0x1F) - (start & 0x1F) + 1 > cellLines / 2 ? 2 : 1);
     }
     move(top + (row < Rows ? row : Rows - 1), left + (col < Cols ? col : Cols - 1));
     refresh();
-}
-
-// Once ncurses has left the screen: terminfo strings go to standard output
-// with the text around them.
-int PutOut(int c) {
-    return std::putchar(c);
-}
-
-void Put(const char* capability) {
-    if (capability && capability != reinterpret_cast<char*>(-1)) tputs(capability, 1, PutOut);
-}
-
-// The terminal's own sequences for a rendition, from plain.
-void PutRendition(attr_t attrs, short pair) {
-    Put(exit_attribute_mode);
-    if (attrs & A_BOLD) Put(enter_bold_mode);
-    if (attrs & A_BLINK) Put(enter_blink_mode);
-    if (attrs & A_REVERSE) Put(enter_reverse_mode);
-    if (attrs & A_UNDERLINE) Put(enter_underline_mode);
-    if (attrs & A_INVIS) Put(enter_secure_mode);
-    if (!term.colour || term.mono) return;
-    short fg, bg;
-    if (pair_content(pair, &fg, &bg) != OK) return;
-    if (set_a_foreground) Put(tiparm(set_a_foreground, fg));
-    if (set_a_background) Put(tiparm(set_a_background, bg));
-}
-
-// A row ends as blank as any: blanks on a black background.
-bool BlankRow(int row) {
-    for (int c = 0; c < Cols; ++c) {
-        Cell cell = CellAt(row, c);
-        if ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) || (cell.attr & 0x70)) return false;
-    }
-    return true;
-}
-
-// After the screen has gone: the final screen in its colours, up to its last
-// row that shows anything or up to the cursor's row, where the command
-// interpreter takes over; there, the keys left for it as the text they type.
-void PrintFinalScreen() {
-    uint8_t row, col, start, end;
-    CursorState(&row, &col, &start, &end);
-    int last = row < Rows ? row - 1 : Rows - 1;
-    for (int r = last + 1; r < Rows; ++r)
-        if (!BlankRow(r)) last = r;
-    std::string indent(static_cast<size_t>(term.left), ' ');
-    for (int r = 0; r <= last; ++r) {
-        std::fputs(indent.c_str(), stdout);
-        attr_t was = A_NORMAL;
-        short wasPair = -1; // none yet
-        for (int c = 0; c < Cols; ++c) {
-            Cell cell = CellAt(r, c);
-            attr_t attrs;
-            short pair;
-            Rendition(cell.attr, &attrs, &pair);
-            if (attrs != was || pair != wasPair) PutRendition(attrs, pair);
-            was = attrs;
-            wasPair = pair;
-            std::fputs(Cp437ToUtf8(cell.ch).c_str(), stdout);
-        }
-        Put(exit_attribute_mode);
-        Put(orig_pair);
-        std::fputc('\n', stdout);
-    }
-    std::string typed = TypedText(RingContents());
-    if (!typed.empty()) std::fputs((indent + typed).c_str(), stdout);
-    std::fflush(stdout);
 }
 
 // Reads what the terminal has sent, waiting up to timeoutMs (-1: for ever)
@@ -330,13 +220,12 @@ bool TerminalFrontEnd::Start(bool mono, std::string* error) {
     noecho();
     nonl();
     keypad(stdscr, FALSE);
-    SetUpColours();
+    term.colours = SetUpColours(mono);
     signalRestore.length = 0;
     AddRestoreBytes("sgr0");
     AddRestoreBytes("cnorm");
     AddRestoreBytes("rmcup");
     signalRestore.armed = 1;
-    term.mono = mono;
     term.active = true;
     term.input.clear();
     term.lastBusyMs = NowMs();
@@ -353,10 +242,16 @@ void TerminalFrontEnd::Stop() {
     // A terminal without a screen of ncurses' own still shows the final
     // screen; only the keys go below it. Left while too small, the screen
     // would not fit: nothing is printed.
-    if (term.ownScreen && !term.leftTooSmall) {
-        PrintFinalScreen();
-    } else if (!term.leftTooSmall) {
-        std::fputs(TypedText(RingContents()).c_str(), stdout);
+    if (!term.leftTooSmall) {
+        std::string indent;
+        if (term.ownScreen) {
+            PrintFinalScreen(term.colours, term.left);
+            indent.assign(static_cast<size_t>(term.left), ' ');
+        }
+        // At the cursor's row: the keys left for the command interpreter
+        // as the text they type.
+        std::string typed = TypedText(RingContents());
+        if (!typed.empty()) std::fputs((indent + typed).c_str(), stdout);
         std::fflush(stdout);
     }
     delscreen(screen);

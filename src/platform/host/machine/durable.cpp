@@ -7,13 +7,15 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/dos.h"
 #include "platform/host/machine/machine.h"
+#include "platform/host/unique_fd.h"
 
 namespace {
 
-int heldDirectory = -1; // the directory this run holds, open with its lock
+host::UniqueFd heldDirectory; // the directory this run holds, open with its lock
 
 std::string HostDirectoryOf(const char* dir) {
     return *dir ? host::HostPathOf(dir) : host::CurrentHostDirectory();
@@ -25,10 +27,8 @@ void Int21DiskReset() {
     host::NoteBusy();
     std::string dir = host::CurrentHostDirectory();
     if (dir.empty()) return;
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    host::UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) fsync(fd.Get());
 }
 
 int16_t DosHoldDirectory(const char* dir) {
@@ -37,20 +37,15 @@ int16_t DosHoldDirectory(const char* dir) {
     std::string path = HostDirectoryOf(dir);
     // A directory that cannot be opened cannot hold another run's lock
     // either: the steps that follow fail on their own.
-    int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return -DosErrAccessDenied;
-    }
-    heldDirectory = fd;
+    host::UniqueFd fd(path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return 0;
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return -DosErrAccessDenied;
+    heldDirectory = std::move(fd);
     return 0;
 }
 
 void DosReleaseDirectory() {
-    if (heldDirectory < 0) return;
-    close(heldDirectory);
-    heldDirectory = -1;
+    heldDirectory.Reset();
 }
 
 bool DosSoleName(const char* pattern, const char* found) {

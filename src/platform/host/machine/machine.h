@@ -229,7 +229,7 @@ std::vector<std::string> EnvironmentStrings();
 void RefreshScreen();
 
 // Resets everything above. A whole fresh machine, its programs included, is
-// ResetMachine (programs/exec.h).
+// ResetMachine (programs/reset.h).
 void ResetDevices(bool mono);
 
 } // namespace host

@@ -1,5 +1,5 @@
 // The process of the virtual machine: command tail, environment, program
-// path, exit, the header buffer and the copy of the console output.
+// path, exit and the header buffer.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/entry.h"
 #include "platform/host/machine/attrs.h"
+#include "platform/host/machine/consolecopy.h"
 #include "platform/host/machine/cp437.h"
 #include "platform/host/machine/drives.h"
 #include "platform/host/machine/files.h"
@@ -25,10 +26,7 @@ struct Process {
     std::string tail;
     std::string programPath;
     std::vector<std::pair<std::string, std::string>> env; // in the order set
-    std::FILE* consoleCopy = nullptr;
-    std::string sincePlaced;
-    uint32_t placementsExpected = 0;
-    bool noRecord = false; // NoRecordInImage was called
+    bool noRecord = false;                                // NoRecordInImage was called
 };
 Process process;
 uint8_t farBuffer[FarBufferSize];
@@ -62,6 +60,7 @@ void SetLog(std::FILE* file) {
 
 void ResetProcess() {
     process = Process{};
+    dosfs::ResetConsoleCopy();
     process.env = {{"COMSPEC", "Z:\\COMMAND.COM"}, {"PATH", "Z:\\"}};
     for (uint8_t& b : farBuffer) b = 0;
 }
@@ -105,10 +104,6 @@ std::vector<std::string> EnvironmentStrings() {
     std::vector<std::string> out;
     for (const auto& [n, v] : process.env) out.push_back(n + "=" + v);
     return out;
-}
-
-void CopyConsoleTo(std::FILE* file) {
-    process.consoleCopy = file;
 }
 
 void ResetDevices(bool mono) {
@@ -172,25 +167,4 @@ void FarBufferSet(uint16_t index, uint8_t value) {
 int32_t FarBufferRead(int16_t handle, uint16_t index, uint16_t count) {
     if (index + count > FarBufferSize) return -DosErrInvalidAccess;
     return Int21Read(handle, host::farBuffer + index, count);
-}
-
-// Console output as text: line ends become "\n"; the bell and backspace,
-// which only act on the screen, leave nothing.
-// Every character but the bell moves the cursor once after this call, so a
-// count that differs from the one expected tells that something else placed
-// it in between.
-void ConsoleTap(uint8_t ch) {
-    uint32_t placements = host::CursorPlacements();
-    if (placements != process.placementsExpected) process.sincePlaced.clear();
-    process.placementsExpected = ch == 7 ? placements : placements + 1;
-    if (ch == '\r' || ch == 7 || ch == 8) return;
-    std::string s = ch == '\n' ? std::string("\n") : host::Cp437ToUtf8(ch);
-    process.sincePlaced += s;
-    if (process.sincePlaced.size() > 8192) process.sincePlaced.erase(0, 4096);
-    if (std::FILE* f = process.consoleCopy) std::fwrite(s.data(), 1, s.size(), f);
-}
-
-std::string host::ConsoleTextSincePlaced() {
-    const std::string& s = process.sincePlaced;
-    return s.size() > 4096 ? s.substr(s.size() - 4096) : s;
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/host/programs/shell.h"
+#include "platform/host/programs/programio.h"
 
 namespace host {
 

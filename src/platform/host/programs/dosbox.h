@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/host/machine/machine.h"
+#include "platform/host/programs/programio.h"
 #include "platform/host/programs/sandbox.h"
-#include "platform/host/programs/shell.h"
 #include "platform/host/programs/supervise.h"
 
 namespace host {

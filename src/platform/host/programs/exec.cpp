@@ -22,7 +22,6 @@
 #include "platform/host/programs/exec.h"
 #include "platform/host/programs/pkzip.h"
 #include "platform/host/programs/roomwatch.h"
-#include "platform/host/programs/shell.h"
 #include "platform/host/programs/zdrive.h"
 #include "platform/host/unique_fd.h"
 #include "platform/kit.h"
@@ -38,6 +37,7 @@ int lastExecError = 0;
 // drive is a DOS program or nothing, whatever its mode bits.
 bool hostPrograms = false;
 uint32_t conventionalMemory = DefaultConventionalMemory;
+Interpreter interpreter = nullptr;
 
 // A regular file with an execute bit that is a script (#!) or an ELF program.
 bool HostCanExecute(const std::string& hostPath) {
@@ -231,7 +231,10 @@ RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, co
                          int depth) {
     std::string hostPath = HostPathOf(dosPath);
     switch (IdentifyMachineProgram(hostPath)) {
-    case MachineProgram::CommandInterpreter: RunInterpreter(tail, io, depth); return RunResult::Ran;
+    case MachineProgram::CommandInterpreter:
+        if (!interpreter) return RunResult::NotRunnable;
+        interpreter(tail, io, depth);
+        return RunResult::Ran;
     case MachineProgram::Archiver: {
         RoomWatch watch;
         lastExitCode = RunArchiver(SplitArgs(tail), io.out);
@@ -277,9 +280,8 @@ void ResetExec() {
     MountZDrive();
 }
 
-void ResetMachine(bool mono) {
-    ResetDevices(mono);
-    ResetExec();
+void SetInterpreter(Interpreter run) {
+    interpreter = run;
 }
 
 } // namespace host

@@ -1,12 +1,12 @@
 // Starting programs on the virtual machine: the program service (4B00h)
 // behind which the machine's own interpreter and archiver and the host
-// programs run, and the reset of a whole machine with its programs.
+// programs run.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "platform/host/machine/machine.h"
-#include "platform/host/programs/shell.h"
+#include "platform/host/programs/programio.h"
 
 namespace host {
 
@@ -22,6 +22,13 @@ enum class RunResult : uint8_t { Ran, NotRunnable, Failed };
 // Without an engine a DOS program is NotRunnable and nothing happens.
 RunResult RunProgramFile(const std::string& dosPath, const std::string& tail, const ProgramIo& io,
                          int depth);
+
+// The machine's command interpreter, which Z:\COMMAND.COM runs. It lies
+// above this service (it runs its commands through RunProgramFile), so the
+// layer that sets the machine up hands it in (ResetMachine, reset.h); until
+// then Z:\COMMAND.COM is NotRunnable.
+using Interpreter = void (*)(const std::string& tail, const ProgramIo& io, int depth);
+void SetInterpreter(Interpreter run);
 
 // The exit code of the last program that ran (as DOS service 4Dh gives it).
 int LastExitCode();
@@ -55,9 +62,5 @@ uint32_t KeptWhileChildRuns(uint32_t loaded);
 // forgets the last exit code; host programs are off again; the DOS engine is dosbox again, with the
 // time limit of 60 seconds.
 void ResetExec();
-
-// A fresh machine: its drives, BIOS and process (ResetDevices) and its
-// programs (ResetExec).
-void ResetMachine(bool mono);
 
 } // namespace host

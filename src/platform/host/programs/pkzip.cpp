@@ -44,12 +44,10 @@ std::string FullDosPath(const std::string& dosPath) {
 
 // How many names of the directory dirFd lead to the file st.
 nlink_t NamesHere(int dirFd, const struct stat& st) {
-    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!d) {
-        if (fd >= 0) close(fd);
-        return 0;
-    }
+    UniqueFd fd(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* d = fd ? fdopendir(fd.Get()) : nullptr;
+    if (!d) return 0;
+    fd.Release(); // the directory stream owns it now
     nlink_t n = 0;
     while (dirent* e = readdir(d)) {
         struct stat est;
@@ -190,6 +188,69 @@ void AddMembers(zip_t* za, const std::vector<Member>& members, const std::string
     }
 }
 
+// The archive's new bytes: built in memory from what it held (old) and the
+// members. ArchiverDone, or the exit code of what failed, said on out; a new
+// archive that fails is deleted again.
+int BuildArchive(const std::string& archive, bool isNew, const std::string& old,
+                 const std::vector<Member>& members, const StdOut& out, std::string& bytes) {
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* image =
+        zip_source_buffer_create(old.empty() ? nullptr : old.data(), old.size(), 0, &zerr);
+    zip_t* za = nullptr;
+    if (image) {
+        zip_source_keep(image);
+        za = zip_open_from_source(image, old.empty() ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE,
+                                  &zerr);
+    }
+    zip_error_fini(&zerr);
+    if (!za) {
+        if (image) zip_source_free(image);
+        if (isNew) Int21Delete(archive.c_str());
+        Say(out, "PKZIP: " + UpperAscii(archive) + " is not a ZIP archive");
+        return ArchiverBadArchive;
+    }
+    Say(out, (isNew ? "Creating ZIP: " : "Updating ZIP: ") + UpperAscii(archive));
+    std::vector<std::string> kept(members.size()); // their bytes, until the archive is closed
+    AddMembers(za, members, archive, out, kept);
+    bool built = zip_close(za) == 0 && SourceBytes(image, bytes);
+    if (!built) zip_discard(za);
+    zip_source_free(image);
+    if (!built) {
+        if (isNew) Int21Delete(archive.c_str());
+        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
+        return ArchiverWriteFailed;
+    }
+    return ArchiverDone;
+}
+
+// Writes the archive's bytes through DOS handles, so that every write meets
+// the room of its drive as it happens and a full disk stops it as on DOS.
+int WriteArchive(const std::string& archive, bool isNew, const std::string& bytes,
+                 const StdOut& out) {
+    // A new archive is written in place; an old one is kept until its
+    // successor is whole, as a temporary file beside it.
+    std::string target = isNew ? archive : TemporaryName(DirectoryOf(archive));
+    switch (WriteDosFile(target, bytes)) {
+    case Written::Whole: break;
+    case Written::DiskFull:
+        Int21Delete(target.c_str());
+        Say(out, "PKZIP: disk full, " + UpperAscii(archive) + " not written");
+        return ArchiverDiskFull;
+    case Written::Failed:
+        Int21Delete(target.c_str());
+        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
+        return ArchiverWriteFailed;
+    }
+    if (target != archive &&
+        (Int21Delete(archive.c_str()) < 0 || Int21Rename(target.c_str(), archive.c_str()) < 0)) {
+        Int21Delete(target.c_str());
+        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
+        return ArchiverWriteFailed;
+    }
+    return ArchiverDone;
+}
+
 } // namespace
 
 std::vector<std::string> TakeArchiverNotes() {
@@ -237,64 +298,17 @@ int RunArchiver(const std::vector<std::string>& args, const StdOut& out) {
         }
         Int21Close(h);
     }
-    // The archive is built in memory from what it held, then written through
-    // DOS handles, so that every write meets the room of its drive as it
-    // happens and a full disk stops it as on DOS.
+    // The archive is built in memory from what it held, then written
+    // through DOS handles.
     std::string old;
     if (attr >= 0 && !ReadDosFile(archive, old)) {
         Say(out, "PKZIP: cannot read " + UpperAscii(archive));
         return ArchiverBadArchive;
     }
-    zip_error_t zerr;
-    zip_error_init(&zerr);
-    zip_source_t* image =
-        zip_source_buffer_create(old.empty() ? nullptr : old.data(), old.size(), 0, &zerr);
-    zip_t* za = nullptr;
-    if (image) {
-        zip_source_keep(image);
-        za = zip_open_from_source(image, old.empty() ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE,
-                                  &zerr);
-    }
-    zip_error_fini(&zerr);
-    if (!za) {
-        if (image) zip_source_free(image);
-        if (attr < 0) Int21Delete(archive.c_str());
-        Say(out, "PKZIP: " + UpperAscii(archive) + " is not a ZIP archive");
-        return ArchiverBadArchive;
-    }
-    Say(out, (attr >= 0 ? "Updating ZIP: " : "Creating ZIP: ") + UpperAscii(archive));
-    std::vector<std::string> kept(members.size()); // their bytes, until the archive is closed
-    AddMembers(za, members, archive, out, kept);
     std::string bytes;
-    bool built = zip_close(za) == 0 && SourceBytes(image, bytes);
-    if (!built) zip_discard(za);
-    zip_source_free(image);
-    if (!built) {
-        if (attr < 0) Int21Delete(archive.c_str());
-        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
-        return ArchiverWriteFailed;
-    }
-    // A new archive is written in place; an old one is kept until its
-    // successor is whole, as a temporary file beside it.
-    std::string target = attr < 0 ? archive : TemporaryName(DirectoryOf(archive));
-    switch (WriteDosFile(target, bytes)) {
-    case Written::Whole: break;
-    case Written::DiskFull:
-        Int21Delete(target.c_str());
-        Say(out, "PKZIP: disk full, " + UpperAscii(archive) + " not written");
-        return ArchiverDiskFull;
-    case Written::Failed:
-        Int21Delete(target.c_str());
-        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
-        return ArchiverWriteFailed;
-    }
-    if (target != archive &&
-        (Int21Delete(archive.c_str()) < 0 || Int21Rename(target.c_str(), archive.c_str()) < 0)) {
-        Int21Delete(target.c_str());
-        Say(out, "PKZIP: cannot write " + UpperAscii(archive));
-        return ArchiverWriteFailed;
-    }
-    return ArchiverDone;
+    int built = BuildArchive(archive, attr < 0, old, members, out, bytes);
+    if (built != ArchiverDone) return built;
+    return WriteArchive(archive, attr < 0, bytes, out);
 }
 
 } // namespace host

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/programs/shell.h"
+#include "platform/host/programs/programio.h"
 
 namespace host {
 

@@ -2,10 +2,6 @@
 // runs left behind.
 #include "platform/host/programs/rundirs.h"
 
-#include "platform/dos.h"
-#include "platform/host/programs/dosbox.h"
-#include "platform/host/programs/zdrive.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
+
+#include "platform/host/unique_fd.h"
 
 namespace host {
 
@@ -94,36 +93,30 @@ bool ClearFiles(int fd, char* sub, size_t subSize) {
 
 void RemoveTree(const char* path) {
     for (long round = 0; round < MaxRounds; ++round) {
-        int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd fd(open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
             if (errno == ENOTDIR || errno == ELOOP) unlink(path);
             return;
         }
         // Down to a directory that holds no directory, files cleared on the way.
-        int parent = -1;
+        UniqueFd parent;
         char name[256] = "", sub[256];
-        while (ClearFiles(fd, sub, sizeof sub) && sub[0]) {
-            int next = openat(fd, sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0) break;
-            if (parent >= 0) close(parent);
-            parent = fd;
-            fd = next;
+        while (ClearFiles(fd.Get(), sub, sizeof sub) && sub[0]) {
+            UniqueFd next(openat(fd.Get(), sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next) break;
+            parent = std::move(fd); // closes the one above it
+            fd = std::move(next);
             std::memcpy(name, sub, sizeof name);
         }
-        close(fd);
-        if (parent < 0) {
+        fd.Reset();
+        if (!parent) {
             rmdir(path);
             return;
         }
-        bool gone = unlinkat(parent, name, AT_REMOVEDIR) == 0;
-        close(parent);
+        bool gone = unlinkat(parent.Get(), name, AT_REMOVEDIR) == 0;
+        parent.Reset();
         if (!gone) return; // it cannot be removed: no round would get further
     }
 }
 
 } // namespace host
-
-void DosTidyInterruptedRuns() {
-    host::RemoveStaleDosboxDirectories();
-    host::RemoveStaleZDirectories();
-}

@@ -13,6 +13,7 @@
 #include "platform/host/machine/cp437.h"
 #include "platform/host/programs/rundirs.h"
 #include "platform/host/programs/supervise.h"
+#include "platform/host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -29,10 +30,8 @@ bool noticeGiven = false; // the note on that was taken
 // says; "" when none could be made.
 std::string TemporaryLog() {
     std::string pattern = TemporaryDirectory() + "/tw-bwrap-XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) return "";
-    close(fd);
-    return pattern;
+    UniqueFd fd(mkstemp(pattern.data()));
+    return fd ? pattern : "";
 }
 
 std::string FirstLineOf(const std::string& path) {
@@ -114,13 +113,14 @@ std::string TakeDosSandboxNotice() {
     if (noticeGiven || sandboxState != SandboxState::Fails) return "";
     noticeGiven = true;
     std::string hint = installed
-                           ? "; allow it user namespaces (or run where they are on) to confine "
-                             "DOSBox to the mapped drives"
+                           ? "; allow it user namespaces (or run where they are on: never "
+                             "inside a chroot, where the kernel refuses them) to confine DOSBox "
+                             "to the mapped drives"
                            : "; install bubblewrap (Debian's bubblewrap) to confine DOSBox to the "
                              "mapped drives";
     return "DOS programs ran in DOSBox without a sandbox: " + sandboxWhy +
            ". DOSBox still ran in its secure mode (no MOUNT, IMGMOUNT or BOOT), and a DOS "
-           "program was refused while a drive held a symbolic link leading out of it" +
+           "program is refused while a drive holds a symbolic link leading out of it" +
            hint;
 }
 

@@ -226,21 +226,6 @@ bool RunLine(const std::string& line, const ProgramIo& defaultIo, int depth) {
 
 } // namespace
 
-void WriteStdOut(const StdOut& out, const std::string& bytes) {
-    if (out.kind == StdOut::Null) return;
-    if (out.kind == StdOut::Console) {
-        for (char c : bytes) ConsoleChar(static_cast<uint8_t>(c));
-        return;
-    }
-    for (size_t done = 0; done < bytes.size();) {
-        uint16_t part =
-            static_cast<uint16_t>(bytes.size() - done > 0x8000 ? 0x8000 : bytes.size() - done);
-        int32_t n = Int21Write(out.handle, bytes.data() + done, part);
-        if (n <= 0) return; // the disk is full
-        done += static_cast<size_t>(n);
-    }
-}
-
 CommandLine ParseCommandLine(const std::string& line) {
     CommandLine cl;
     std::string rest;
@@ -270,18 +255,6 @@ CommandLine ParseCommandLine(const std::string& line) {
     cl.command = rest.substr(start, end - start);
     cl.args = rest.substr(end);
     return cl;
-}
-
-std::vector<std::string> SplitArgs(const std::string& text) {
-    std::vector<std::string> args;
-    size_t i = 0;
-    for (;;) {
-        while (i < text.size() && IsBlank(text[i])) ++i;
-        if (i >= text.size()) return args;
-        size_t start = i;
-        while (i < text.size() && !IsBlank(text[i])) ++i;
-        args.push_back(text.substr(start, i - start));
-    }
 }
 
 std::string FindCommand(const std::string& command) {

@@ -1,27 +1,12 @@
-// The machine's command interpreter (Z:\COMMAND.COM) and what it shares with
-// the starting of programs: where a program's standard input and output go.
+// The machine's command interpreter (Z:\COMMAND.COM): it runs programs
+// through the program service (exec.h), which runs it for Z:\COMMAND.COM
+// through the entry point that ResetMachine (reset.h) hands over.
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/host/programs/programio.h"
 
 namespace host {
-
-// Where a program's standard output goes: the console at the cursor,
-// nowhere (NUL), or an open DOS file.
-struct StdOut {
-    enum Kind : uint8_t { Console, Null, File } kind = Console;
-    int16_t handle = -1; // the DOS handle of a File
-};
-
-struct ProgramIo {
-    StdOut out;
-    bool hasInput = false; // standard input comes from a file (<FILE)
-    std::string input;     // its bytes; without one, input is empty
-};
-
-// Writes bytes as they are to the standard output (console, NUL or file).
-void WriteStdOut(const StdOut& out, const std::string& bytes);
 
 // One command line taken apart as the interpreter sees it: the redirections
 // (>FILE, >>FILE, <FILE, anywhere in the line) taken out, then the command
@@ -34,10 +19,6 @@ struct CommandLine {
     bool append = false;
 };
 CommandLine ParseCommandLine(const std::string& line);
-
-// The arguments a program gets from its command tail: the text split at
-// blanks and tabs, nothing else done to them (no wildcards, no quotes).
-std::vector<std::string> SplitArgs(const std::string& text);
 
 // The DOS path under which the interpreter finds a command: the current
 // directory first, then each directory of PATH, trying .COM, .EXE and .BAT

@@ -110,8 +110,8 @@ bool Supervised::Start(std::vector<std::string> args, const std::vector<std::str
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        close(life[1]);
-        Supervise(argv.data(), envp.data(), in.Get(), out.Get(), life[0], parent);
+        lifeWrite.Reset(); // the child's copy: the lifeline ends with this process
+        Supervise(argv.data(), envp.data(), in.Get(), out.Get(), lifeRead.Get(), parent);
     }
     if (pid < 0) return false;
     pid_ = pid;
