@@ -3,7 +3,7 @@
 #include "installer/sequence.h"
 
 #include "installer/cleanup.h"
-#include "installer/entry.h"
+#include "installer/headercheck.h"
 #include "installer/journal.h"
 #include "pages/agree.h"
 #include "pages/instdir.h"
