@@ -14,7 +14,6 @@
 #include "release/endings.h"
 #include "release/image.h"
 #include "release/run.h"
-#include "release/verify.h"
 #include "screen/cells.h"
 
 static const char FinalCleanup[] = "TW-150.EXE\0DATABASE.DAT\0DATABASE.IX\0TWNODEL.DAT\0"
