@@ -2,6 +2,7 @@
 // with the checks of installer/headercheck.cpp.
 #include "installer/entry.h"
 
+#include "installer/journal.h"
 #include "installer/sequence.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
@@ -38,6 +39,10 @@ void InstallerMain() {
     LoadRememberedDirectories();
     if (ParameterGiven()) FatalStop("No parameters are applicable");
     DetectAdapter();
+    // An interrupted run in the remembered installation directory is
+    // finished or undone before anything is counted there (its old files
+    // may be set aside).
+    RecoverAtStart(InstallDirectory);
     ReleaseHandle = OpenOwnFile();
     CountReplacedBytes();
     ReadReleaseImageSize();

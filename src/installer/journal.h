@@ -10,6 +10,8 @@
 //
 //   LCK  the run holds the directory; no program file is changed yet (the
 //        old program may be exporting the configuration)
+//   PRB  the check before the export tries whether TW.EXE can be created
+//        where there is none (its empty file may be left)
 //   CFG  the export and the backup are made; nothing else is changed
 //   OUT  old files are being set aside (the way back: their names again)
 //   NEW  the release files are being written over the set-aside old ones
@@ -31,6 +33,11 @@
 // never runs the directory's program again.
 extern bool ExportKept;
 
+// At start-up: an interrupted run's journal in dir (the remembered
+// installation directory) is finished or undone, unless another run holds
+// that directory.
+void RecoverAtStart(const PString& dir);
+
 // Once the install-directory page has ended with F10, in the installation
 // directory (the current one): holds the directory (another run that holds
 // it stops this one, nothing changed), finishes or undoes an interrupted
@@ -39,7 +46,8 @@ extern bool ExportKept;
 char TakeOverDirectory(char kind);
 
 // The note on the progress page about an interrupted run that this run
-// found (nothing when there was none): undone, or taken up again.
+// found (nothing when there was none): undone or taken up again, and
+// whether its export and backup are kept.
 void ShowRecoveryNote();
 
 // Every release name can be written: no directory, hidden, system or
@@ -48,7 +56,8 @@ void ShowRecoveryNote();
 // each name and the stop, exit code 200, before anything was changed.
 void PreFlight(bool upgrade);
 
-// The configuration export and backup of an upgrade are made.
+// The configuration export and backup of an upgrade are made: they reach
+// the disk, and the journal keeps them from then on.
 void ExportMade();
 
 // Sets the old files aside (or, where the room cannot hold old and new,

@@ -161,6 +161,7 @@ bool ExtractEntry(uint8_t i) {
     int16_t stamp = out >= 0 ? DosOpen(name, DosOpenReadWrite | DosShareCompat) : -1;
     if (stamp >= 0) {
         Int21SetFileTime(stamp, StampTimeWord(), StampDateWord());
+        Int21CommitFile(stamp);
         DosClose(stamp);
     }
     return whole;

@@ -32,7 +32,7 @@ class FailedFilesTest : public DriveTest {
     Bytes image;
 };
 
-// Release names that is in the way are found before anything changes:
+// Release names that cannot be replaced are found before anything changes:
 // one line for each in entry order, and the stop.
 TEST_F(FailedFilesTest, FilesThatCannotBeReplacedStopTheRunBeforeAnythingChanges) {
     PutImage(image, "DL/TW-150.EXE");
@@ -44,8 +44,9 @@ TEST_F(FailedFilesTest, FilesThatCannotBeReplacedStopTheRunBeforeAnythingChanges
     TwRun run = Tw150({"--start", "C:\\DL", "--keys", IntoTwKeys});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
     ASSERT_TRUE(run.screen.valid);
-    const std::string lines[] = {"--- ERROR: TW-USA.TXT is in the way",
-                                 "--- ERROR: TWHELP.IDX is in the way", "Nothing was changed."};
+    const std::string lines[] = {"--- ERROR: TW-USA.TXT cannot be replaced",
+                                 "--- ERROR: TWHELP.IDX cannot be replaced",
+                                 "Nothing has been changed."};
     for (int n = 0; n < 3; ++n)
         EXPECT_EQ(run.screen.Text(1 + n, 0, lines[n].size()), lines[n]) << "row " << 1 + n;
     // The directory as it was: no release file, no note's rename, no
@@ -67,9 +68,9 @@ TEST_F(FailedFilesTest, AReadOnlyOldProgramStopsTheUpgradeBeforeItsCleanUp) {
 
     TwRun run = Tw150({});
     EXPECT_EQ(run.exitCode, 200) << run.out << run.err;
-    EXPECT_NE(run.console.find("--- ERROR: TW.EXE is in the way"), std::string::npos)
+    EXPECT_NE(run.console.find("--- ERROR: TW.EXE cannot be replaced"), std::string::npos)
         << run.console;
-    EXPECT_EQ(run.console.find("is in the way"), run.console.rfind("is in the way"))
+    EXPECT_EQ(run.console.find("cannot be replaced"), run.console.rfind("cannot be replaced"))
         << "one file only";
     EXPECT_EQ(ReadFile(C() + "/TW.EXE"), "old program");
     EXPECT_EQ(ReadFile(C() + "/TW01.140"), "old overlay") << "no clean-up";

@@ -161,8 +161,9 @@ TEST_F(SpaceRun, AProgramThatWritesPastTheRoomEndsTheRunWithAMachineError) {
                        " AGREE{Enter}{Esc}D:\\TW{F10}"});
     EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
     EXPECT_NE(run.err.find("wrote past the room of drive D"), std::string::npos) << run.err;
-    // The journal says that this run stopped during the export: the next one
-    // takes it away and exports again.
+    // The journal says that this run stopped before any program file
+    // changed (during the export): the next one takes it away and exports
+    // again.
     EXPECT_EQ(NamesIn(D() + "/TW"),
               (std::set<std::string>{"TW.EXE", "TWMAILER.EXE", "TARNWICK.AUT", "TW150JF.LCK"}));
     EXPECT_EQ(ReadFile(D() + "/TW/TWMAILER.EXE"), std::string(400000, 'm'));

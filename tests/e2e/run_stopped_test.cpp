@@ -69,8 +69,8 @@ TEST_F(StoppedRun, SeveralErrorLinesMakeOneMessage) {
     EXPECT_EQ(run.exitCode, 200);
     // It stopped in the installation directory before anything changed
     // there, having written TARNWICK.INS in the start directory.
-    EXPECT_EQ(run.err, "tw-150: the installer stopped: --- ERROR: TW-USA.TXT is in the "
-                       "way; --- ERROR: TWHELP.IDX is in the way; Nothing was "
+    EXPECT_EQ(run.err, "tw-150: the installer stopped: --- ERROR: TW-USA.TXT cannot be "
+                       "replaced; --- ERROR: TWHELP.IDX cannot be replaced; Nothing has been "
                        "changed. (exit code 200); installation directory C:\\TW = " +
                            C() + "/TW; files written: 1 in " + C() + "\n");
 }

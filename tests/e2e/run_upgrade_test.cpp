@@ -242,8 +242,8 @@ TEST_F(UpgradeRun, AReadOnlyOldProgramStopsTheRunBeforeTheExport) {
     EXPECT_EQ(ReadFile(C() + "/DL/TARNWICK.INS"), "C:\\DL\r\nC:\\TW\r\n");
     const TwScreen& s = run.screen;
     ASSERT_TRUE(s.valid);
-    EXPECT_EQ(Line(s, 1).substr(0, 31), "--- ERROR: TW.EXE is in the way");
-    EXPECT_EQ(Line(s, 2).substr(0, 20), "Nothing was changed.");
+    EXPECT_EQ(Line(s, 1).substr(0, 36), "--- ERROR: TW.EXE cannot be replaced");
+    EXPECT_EQ(Line(s, 2).substr(0, 25), "Nothing has been changed.");
     EXPECT_EQ(s.rows[21], "\u2502" + std::string(78, ' ') + "\u2502") << "no completion line";
     EXPECT_EQ(s.keys, "");
 }

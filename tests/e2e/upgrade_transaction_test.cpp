@@ -220,7 +220,7 @@ TEST_F(TransactionTest, NamesInTheWayStopTheUpgradeBeforeTheExport) {
             o);
         EXPECT_EQ(run.exitCode, 200) << k.what << run.err;
         EXPECT_TRUE(StoppedWith(run, "--- ERROR: " + std::string(k.name) +
-                                         " is in the way; Nothing was changed."))
+                                         " cannot be replaced; Nothing has been changed."))
             << k.what;
         EXPECT_FALSE(fs::exists(dir + "/exports.log")) << k.what << ": the export ran";
         Tree after = Snapshot(c + "/TW");
@@ -299,7 +299,7 @@ TEST_F(TransactionTest, TwoRunsStartedTogetherOnOneDirectory) {
     Tree after = Snapshot(c + "/TW");
     a.join();
     EXPECT_EQ(second.exitCode, 200) << second.err;
-    EXPECT_TRUE(StoppedWith(second, "Another installation is under way here."));
+    EXPECT_TRUE(StoppedWith(second, "Another installation is under way in this directory."));
     EXPECT_TRUE(after == during) << Describe(during) << "\n" << Describe(after);
     EXPECT_EQ(ReadFile(dir + "/exports.log"), "export\n") << "one export only";
     EXPECT_EQ(first.exitCode, 0) << first.err;
@@ -340,10 +340,9 @@ TEST_F(TransactionTest, AnImageChangedDuringTheExportIsRefused) {
 // ---- an interrupted run ------------------------------------------------------
 
 // The state a run killed while it wrote the release leaves: old files set
-// aside, a new TW.EXE half written, the journal. The next run undoes it
-// once the directory is confirmed, says so, keeps the export and the backup
-// that the interrupted run made (its old program is not run again) and
-// upgrades.
+// aside, a new TW.EXE half written, the journal. The next run undoes it,
+// says so, keeps the export and the backup that the interrupted run made
+// (its old program is not run again) and upgrades.
 TEST_F(TransactionTest, AnInterruptedRunIsUndoneAndTheExportKept) {
     std::string c = C(), tw = c + "/TW";
     OldInstallation(c);
@@ -370,8 +369,34 @@ TEST_F(TransactionTest, AnInterruptedRunIsUndoneAndTheExportKept) {
     EXPECT_FALSE(fs::exists(dir + "/exports.log")) << "the old program ran again";
     EXPECT_EQ(ReadFile(tw + "/OLD-CFG.ZIP"), zip) << "the backup is the interrupted run's";
     ExpectUpgraded(c, "after the interrupted run");
-    EXPECT_EQ(run.screen.Text(7, 5, 31), "An interrupted run is taken up.");
+    EXPECT_EQ(run.screen.Text(7, 5, 39), "An interrupted installation was undone.");
+    EXPECT_EQ(run.screen.Text(8, 5, 45), "Its configuration export and backup are kept.");
     EXPECT_EQ(run.screen.Text(21, 0, 28), "Upgrade to 1.50 is complete.");
+
+    // The same found at start-up in the remembered directory: the old
+    // version is back before the first page, even when the user then
+    // cancels; the journal stays to keep the export for the next run.
+    RemoveTree(c);
+    OldInstallation(c);
+    old = Snapshot(tw);
+    interrupted();
+    WriteFile(c + "/DL/TARNWICK.INS", std::string("C:\\DL\r\nC:\\TW\r\n"));
+    TwRunOptions o;
+    o.env = {"TMPDIR=" + tmp};
+    TwRun cancelled = Tw150({"--test-host-programs", "--start", "C:\\DL", "--keys", " {Esc}"}, o);
+    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
+    Tree back = Snapshot(tw);
+    for (const char* name : {"TARNWICK.AUT", "OLD-CFG.ZIP", "TW150JU.CFG"}) {
+        EXPECT_EQ(back.count(name), 1u) << name;
+        back.erase(name);
+    }
+    EXPECT_TRUE(back == old) << "old: " << Describe(old) << "\nnow: " << Describe(back);
+    run = Upgrade();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir + "/exports.log")) << "the old program ran again";
+    EXPECT_EQ(ReadFile(tw + "/OLD-CFG.ZIP"), zip);
+    ExpectUpgraded(c, "taken up again");
+    EXPECT_EQ(run.screen.Text(7, 5, 46), "An interrupted installation is taken up again.");
 }
 
 // ---- the sweeps ----------------------------------------------------------------
@@ -431,6 +456,55 @@ template <class T> std::vector<T> Sample(const std::vector<T>& all, size_t k) {
     std::vector<T> some;
     for (size_t i = k / 2; i < all.size(); i += k) some.push_back(all[i]);
     return some;
+}
+
+// A fresh installation killed while its check before the export tries
+// whether TW.EXE can be created (the file made, not yet deleted): the empty
+// TW.EXE left is no earlier version. The run again takes it away, whether
+// the journal is found at start-up in the remembered directory or once F10
+// confirms the directory, and installs fresh: nothing is run as the old
+// program, and the completion types TW.
+TEST_F(TransactionTest, AFreshInstallationCutShortInItsCheckStaysFresh) {
+    if (!HaveStrace()) GTEST_SKIP() << "strace or unzip missing";
+    std::string c = C(), tw = c + "/TW", trace = dir + "/trace.txt";
+    auto fresh = [&] {
+        RemoveTree(c);
+        fs::create_directories(c + "/DL");
+        WriteFile(c + "/DL/TW-150.EXE", image);
+    };
+    fresh();
+    ASSERT_EQ(Shell(UpgradeCommand(c, "strace -o " + Quote(trace) + " -e trace=unlink")), 0);
+    int n = 0, probe = 0;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line) && !probe;)
+        if (line.rfind("unlink(", 0) == 0 && (++n, line.find("/TW/TW.EXE\"") != std::string::npos))
+            probe = n;
+    ASSERT_GT(probe, 0) << "no deletion of TW.EXE in " << ReadFile(trace);
+    // The killed run saved C:\TW as the remembered installation directory
+    // at its F10.
+    for (bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "found at start-up" : "found at F10");
+        fresh();
+        EXPECT_NE(Shell(UpgradeCommand(c, "strace -o /dev/null -e trace=unlink -e inject=unlink:"
+                                          "signal=KILL:when=" +
+                                              std::to_string(probe))),
+                  0);
+        ASSERT_EQ(ReadFile(tw + "/TW.EXE"), "") << "the check's file";
+        ASSERT_TRUE(fs::exists(tw + "/TW150JF.PRB"));
+        // Found at F10 only: the start directory remembers another one.
+        if (!remembered) WriteFile(c + "/DL/TARNWICK.INS", std::string("C:\\DL\r\nC:\\\r\n"));
+        TwRun run = Upgrade();
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_FALSE(fs::exists(dir + "/exports.log"));
+        EXPECT_EQ(run.screen.keys, "{T:00}{W:00}{Enter:00}") << "a fresh installation";
+        for (const auto& [name, data] : twrel::ReleaseFiles())
+            EXPECT_EQ(ReadFile(tw + "/" + name), data) << name;
+        std::set<std::string> names;
+        for (auto& e : fs::directory_iterator(tw)) names.insert(e.path().filename().string());
+        std::set<std::string> want = {"TARNWICK.INS"};
+        for (const auto& f : twrel::ReleaseFiles()) want.insert(f.first);
+        EXPECT_EQ(names, want);
+    }
 }
 
 // Killed at every file-changing system call of an upgrade, then the same

@@ -521,9 +521,46 @@ TEST_F(FreedosScenario, ReadOnlyFilesInTheInstallationDirectory) {
     ASSERT_NE(Entry(out.volume, "TW/TW01.140"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TW01.140")->attr, 0x21);
     EXPECT_EQ(Entry(out.volume, "TW/TWUTIL.EXE"), nullptr);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 35), "--- ERROR: KITONE.ZIP is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 3, 0, 20), "Nothing was changed.");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 36), "--- ERROR: TW.EXE cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 40), "--- ERROR: KITONE.ZIP cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 25), "Nothing has been changed.");
+}
+
+// An upgrade cut short while it wrote the release (the old files set
+// aside, a new TW.EXE half written, the journal): the next run finds the
+// journal at start-up in the remembered installation directory and puts the
+// old version back before the first page, also when the user then cancels;
+// the journal stays to keep the interrupted run's export and backup.
+TEST_F(FreedosScenario, AnInterruptedUpgradeIsUndoneAtStartUp) {
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Seed("TW/$W.EXE", "old program");
+    Seed("TW/!W01.140", "old numbered file");
+    Seed("TW/%ITONE.ZIP", "old kit");
+    Seed("TW/TW.EXE", "half of the new");
+    Seed("TW/TARNWICK.AUT", "exported configuration");
+    Seed("TW/OLD-CFG.ZIP", "its backup");
+    Seed("TW/TW150JU.NEW", "");
+    Outcome out = Run("x{Esc}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    const struct {
+        const char* name;
+        const char* data;
+        uint8_t attr;
+    } back[] = {
+        {"TW/TW.EXE", "old program", 0x20},     {"TW/TW01.140", "old numbered file", 0x21},
+        {"TW/KITONE.ZIP", "old kit", 0x20},     {"TW/TARNWICK.AUT", "exported configuration", 0x20},
+        {"TW/OLD-CFG.ZIP", "its backup", 0x20}, {"TW/TW150JU.CFG", "", 0x20}};
+    for (const auto& b : back) {
+        const FatEntry* e = Entry(out.volume, b.name);
+        ASSERT_NE(e, nullptr) << b.name;
+        EXPECT_EQ(e->data, b.data) << b.name;
+        EXPECT_EQ(e->attr, b.attr) << b.name;
+        EXPECT_NE(e->date, StampDate) << b.name;
+    }
+    for (const char* gone : {"TW/$W.EXE", "TW/!W01.140", "TW/%ITONE.ZIP", "TW/TW150JU.NEW"})
+        EXPECT_EQ(Entry(out.volume, gone), nullptr) << gone;
 }
 
 // A read-only database file of the final clean-up stays; the others go.
@@ -770,9 +807,9 @@ TEST_F(FreedosScenario, AFloppyWriteProtectedPastThePageEndsWithTheErrorLines) {
     Outcome out = Run("xAGREE{Enter}{Esc}B:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 19, 0, 35), "--- ERROR: TWHELP.IDX is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 20, 0, 20), "Nothing was changed.");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 36), "--- ERROR: TW.EXE cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 19, 0, 40), "--- ERROR: TWHELP.IDX cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 20, 0, 25), "Nothing has been changed.");
     EXPECT_EQ(Entry(out.floppy, "TW/TW.EXE"), nullptr);
     EXPECT_NE(Entry(out.floppy, "TW/TE$T.$$$"), nullptr);
 }
@@ -857,10 +894,10 @@ TEST_F(FreedosScenario, HiddenAndSystemFilesUnderReleaseNames) {
     Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
     ExpectSameOutcome(out);
     EXPECT_EQ(out.dos.exitCode, 200);
-    EXPECT_EQ(Text(out.dos.cells, 1, 0, 31), "--- ERROR: TW.EXE is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 2, 0, 35), "--- ERROR: KITONE.LST is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 3, 0, 35), "--- ERROR: TWHELP.TXT is in the way");
-    EXPECT_EQ(Text(out.dos.cells, 4, 0, 20), "Nothing was changed.");
+    EXPECT_EQ(Text(out.dos.cells, 1, 0, 36), "--- ERROR: TW.EXE cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 2, 0, 40), "--- ERROR: KITONE.LST cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 3, 0, 40), "--- ERROR: TWHELP.TXT cannot be replaced");
+    EXPECT_EQ(Text(out.dos.cells, 4, 0, 25), "Nothing has been changed.");
     ASSERT_NE(Entry(out.volume, "TW/TWHELP.TXT"), nullptr);
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->data, "a system file");
     EXPECT_EQ(Entry(out.volume, "TW/TWHELP.TXT")->attr, 0x24);
@@ -893,7 +930,8 @@ TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
         EXPECT_EQ(Entry(out.volume, "TWHELP.TXT") != nullptr, free == 21);
         if (free == 20) {
             EXPECT_EQ(Text(out.dos.cells, 1, 0, 42), "--- ERROR: TWHELP.IDX could not be written");
-            EXPECT_EQ(Text(out.dos.cells, 2, 0, 20), "Installation undone.");
+            EXPECT_EQ(Text(out.dos.cells, 2, 0, 53),
+                      "The installation was undone: all is as it was before.");
             EXPECT_EQ(Entry(out.volume, "TWHELP.IDX"), nullptr);
         }
     }

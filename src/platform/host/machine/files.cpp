@@ -39,6 +39,8 @@ struct OpenFile {
     bool written = false;
     uint64_t asked = 0, done = 0;
     int32_t error = 0;
+    // Bytes written since the disk was last asked to start on them.
+    uint64_t unstarted = 0;
 };
 OpenFile handles[HandleCount];
 
@@ -407,9 +409,27 @@ int16_t Int21Close(int16_t handle) {
     return DoClose(handle);
 }
 
+// A large file is handed to the disk while it is written, a few megabytes
+// at a time and without waiting, so that the flush that makes it durable
+// finds little left to do.
+static constexpr uint64_t WritebackStep = 4u << 20;
+
+static void StartWriteback(OpenFile& f, uint32_t n) {
+    f.unstarted += n;
+    if (f.unstarted < WritebackStep) return;
+    off_t end = lseek(f.fd, 0, SEEK_CUR);
+    off_t from = end - static_cast<off_t>(f.unstarted);
+    if (end >= 0 && from >= 0)
+        sync_file_range(f.fd, from, static_cast<off_t>(f.unstarted), SYNC_FILE_RANGE_WRITE);
+    f.unstarted = 0;
+}
+
 int32_t Int21Write(int16_t handle, const void* buf, uint16_t count) {
     int32_t n = DoWrite(handle, buf, count);
-    if (OpenFile* written = n > 0 ? FileOf(handle) : nullptr) writtenFiles.insert(written->path);
+    if (OpenFile* written = n > 0 ? FileOf(handle) : nullptr) {
+        writtenFiles.insert(written->path);
+        StartWriteback(*written, static_cast<uint32_t>(n));
+    }
     OpenFile* f = Logging() ? FileOf(handle) : nullptr;
     if (f) {
         f->written = true;
