@@ -938,8 +938,8 @@ TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
 }
 
 // An upgrade whose command interpreter cannot be started: with 100 KB of
-// conventional memory free the installer loads (it takes about 90 KB, and
-// keeps about 45 KB while a child runs), and the interpreter does not; or
+// conventional memory free the installer loads (it takes about 91 KB, and
+// keeps about 46 KB while a child runs), and the interpreter does not; or
 // COMSPEC names no file. The progress page
 // stays as drawn, the installer names the reason and stops before the
 // clean-up: the old version is all there, so that its configuration can
