@@ -61,13 +61,15 @@ char Phase() {
     return journal[0] ? journal[8] : 0;
 }
 
-// The work so far reaches the disk, then the journal says the next phase,
-// which reaches the disk too before the work of that phase begins.
+// The work so far reaches the disk, then the journal says the next phase
+// (three letters), which reaches the disk too before the work of that phase
+// begins.
 void SetPhase(const char* phase) {
     char next[13], from[256], to[256];
     CopyName(next, "TW150J?.");
     next[6] = journalKind;
-    CopyName(next + 8, phase);
+    for (uint8_t n = 0; n < 3; ++n) next[8 + n] = phase[n];
+    next[11] = 0;
     if (SameName(next, journal)) return;
     Int21DiskReset();
     if (InDir(next, to)) {

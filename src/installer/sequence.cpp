@@ -3,6 +3,7 @@
 #include "installer/sequence.h"
 
 #include "installer/cleanup.h"
+#include "installer/headercheck.h"
 #include "installer/journal.h"
 #include "pages/agree.h"
 #include "pages/instdir.h"
@@ -13,7 +14,6 @@
 #include "release/endings.h"
 #include "release/image.h"
 #include "release/run.h"
-#include "release/verify.h"
 #include "screen/cells.h"
 
 static const char FinalCleanup[] = "TW-150.EXE\0DATABASE.DAT\0DATABASE.IX\0TWNODEL.DAT\0"
@@ -53,9 +53,10 @@ void InstallSequence() {
             ExportConfiguration();
             if (!ExportNotStarted) ExportMade();
         }
-        // The programs ran after the image was verified: it is checked again
-        // before anything of the old version changes.
-        if (!PayloadVerifiedAgain()) FatalStop("Release file invalid");
+        // The programs ran after the image was verified, and under DOS over
+        // the header buffer: it is read and checked again before anything of
+        // the old version changes.
+        HeaderReadAgain(kind);
     }
     ProgressRest(upgrade);
     if (ExportNotStarted) {

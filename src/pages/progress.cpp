@@ -10,6 +10,7 @@
 #include "screen/frames.h"
 
 const char* ExportNotStarted;
+bool ChildKeptMemory;
 
 // Runs one command line through the interpreter that COMSPEC names and
 // waits for it: nullptr once it ran, else why it could not be started.
@@ -20,6 +21,7 @@ static const char* RunCommand(const PString& tail) {
     if (!comspec.len || !PStrToDosPath(comspec, "", program)) return "COMSPEC names no program";
     switch (Int21Exec(program, tail)) {
     case 0: return nullptr;
+    case DosExecMemoryKept: ChildKeptMemory = true; return nullptr;
     case -DosErrFileNotFound:
     case -DosErrPathNotFound: return "command interpreter not found";
     case -DosErrNoMemory: return "not enough memory";

@@ -13,4 +13,8 @@ void ProgressRest(bool upgrade); // the message of the installation, the gauge
 // old program must then stay, since nobody else can export its
 // configuration. Set by ExportConfiguration.
 extern const char* ExportNotStarted;
+// A program that the export or the backup started stayed resident where
+// the installer's memory was lent to it (DosExecMemoryKept): the
+// installer's header buffer is out of reach, and no later program ran.
+extern bool ChildKeptMemory;
 void BackupConfiguration(const char* archiveName, const char* patterns);

@@ -113,7 +113,13 @@ uint8_t Int21ReadCharNoEcho(); // 07h: waits for a key
 
 // 4B00h: runs program (ASCIIZ) with the command tail (without count byte and
 // CR), inheriting the environment, the current drive and directory. Returns
-// 0 when the program ran, else the negated error.
+// 0 when the program ran, else the negated error. The DOS build lends the
+// far buffer's memory to the child (its contents are lost afterwards: read
+// them again) and takes it back when the child ends; DosExecMemoryKept
+// when it could not, because a program started there stayed resident behind
+// the installer: the far buffer is then out of reach, and every later call
+// gives the same at once, running nothing.
+enum : int16_t { DosExecMemoryKept = 1 };
 int16_t Int21Exec(const char* program, const PString& tail);
 
 [[noreturn]] void Int21Exit(uint8_t code); // 4Ch

@@ -134,9 +134,7 @@ bool PayloadCheckPiece() {
     return true;
 }
 
-bool PayloadVerifiedAgain() {
-    if (!RecordPresent()) return true; // no record: nothing to check against
-    if (!RecordVerified()) return false;
+bool PayloadCheckFinished() {
     while (PayloadCheckPending())
         if (!PayloadCheckPiece()) return false;
     return true;

@@ -21,7 +21,7 @@ bool PayloadCheckPending();
 // move the handle while a check is pending. False when the payload disagrees
 // with the record or ends early; true, doing nothing, when nothing is pending.
 bool PayloadCheckPiece();
-// The record, the header and the whole payload checked once more, at once
-// (the image may have changed on the disk since start-up): false when they
-// disagree; true without a record.
-bool PayloadVerifiedAgain();
+// The rest of a pending payload check read and checked at once: false when
+// the payload disagrees with the record or ends early; true when nothing is
+// pending.
+bool PayloadCheckFinished();

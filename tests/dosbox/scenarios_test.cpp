@@ -392,6 +392,61 @@ TEST_F(DosboxScenario, AnImageChangedByTheOldProgramIsRefusedBeforeTheCleanUp) {
     EXPECT_TRUE(said) << "no \"Release file invalid\" on the screen";
 }
 
+// While the export runs the installer keeps only its near segment: the far
+// buffer's memory is the child's. MEMSEEN.EXE, the old TW.EXE, writes the
+// largest free block it sees; run straight from the prompt it sees what the
+// installer and the interpreter take away from it. Kept with the far buffer
+// that was over 90,000 bytes; without it, about 46 KB less.
+TEST_F(DosboxScenario, TheExportGetsTheFarBuffersMemory) {
+    const std::string memseen = ReadFile(fs::path(TW_DOS_PROGRAMS) / "MEMSEEN.EXE");
+    ASSERT_FALSE(memseen.empty());
+    WriteFile(c / "TW" / "TW.EXE", memseen);
+    DosboxResult alone = RunInDosbox(Options("C:\\TW", "TW.EXE"));
+    ASSERT_TRUE(alone.finished) << alone.error;
+    const long freeAlone = std::atol(ReadFile(c / "TW" / "TARNWICK.AUT").c_str()) * 16;
+    ASSERT_GT(freeAlone, 300000);
+    fs::remove(c / "TW" / "TARNWICK.AUT");
+
+    Release();
+    Both("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Both("TW/TW.EXE", memseen);
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ASSERT_TRUE(out.dos.finished) << out.dos.error;
+    EXPECT_EQ(out.dos.exitCode, 0);
+    const long freeInExport = std::atol(ReadFile(c / "TW" / "TARNWICK.AUT").c_str()) * 16;
+    ASSERT_GT(freeInExport, 0);
+    EXPECT_LT(freeAlone - freeInExport, 60000)
+        << "free alone " << freeAlone << ", during the export " << freeInExport;
+}
+
+// The old TW.EXE stays resident where the installer's far buffer was
+// (KEEP.EXE, INT 21h 31h), so that the installer cannot take its memory
+// back: it stops before anything of the old version changes.
+TEST_F(DosboxScenario, AProgramLeftResidentByTheExportStopsTheUpgrade) {
+    Release();
+    Both("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    Both("TW/TWMAILER.EXE", "old mailer");
+    Both("TW/TW01.140", "old numbered file");
+    Both("TW/CONFIG.DSI", "old configuration");
+    const std::string keep = ReadFile(fs::path(TW_DOS_PROGRAMS) / "KEEP.EXE");
+    ASSERT_FALSE(keep.empty());
+    Both("TW/TW.EXE", keep);
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ASSERT_TRUE(out.dos.finished) << out.dos.error;
+    EXPECT_EQ(out.dos.exitCode, 200);
+    EXPECT_EQ(ReadFile(c / "TW" / "TARNWICK.AUT"), "exported by KEEP\r\n") << "the export ran";
+    EXPECT_EQ(out.dos.calls, "") << "the archiver ran after the export stayed resident";
+    EXPECT_EQ(ReadFile(c / "TW" / "TW.EXE"), keep);
+    EXPECT_EQ(ReadFile(c / "TW" / "TWMAILER.EXE"), "old mailer");
+    EXPECT_EQ(ReadFile(c / "TW" / "TW01.140"), "old numbered file");
+    EXPECT_EQ(ReadFile(c / "TW" / "CONFIG.DSI"), "old configuration");
+    EXPECT_FALSE(fs::exists(c / "TW" / "TWUTIL.EXE"));
+    const std::string said = "Unable to continue: the configuration export left a program resident";
+    bool shown = false;
+    for (int row = 0; row < 25; ++row) shown |= Text(out.dos.cells, row, 0, said.size()) == said;
+    EXPECT_TRUE(shown) << "no \"" << said << "\" on the screen";
+}
+
 TEST_F(DosboxScenario, ARememberedDirectoryWithANulInstallsNowhere) {
     Release();
     // DOS would read the directory only up to the NUL: C:\TW, a user's file.

@@ -145,9 +145,11 @@ TEST_F(UpgradeRun, AnExportThatCannotStartStopsBeforeTheCleanUp) {
         const char* reason;
     } cases[] = {
         // One byte short of what the interpreter needs beside the installer
-        // (its image's header tells what the installer keeps).
+        // (its image's header tells what the installer takes; it keeps that
+        // less the far buffer while a child runs).
         {{"--memory",
-          std::to_string(host::LoadMemory(C() + "/DL/TW-150.EXE") + host::InterpreterMemory - 1)},
+          std::to_string(host::KeptWhileChildRuns(host::LoadMemory(C() + "/DL/TW-150.EXE")) +
+                         host::InterpreterMemory - 1)},
          "not enough memory"},
         {{"--env", "COMSPEC="}, "COMSPEC names no program"},
         {{"--env", "COMSPEC=C:\\NONE.COM"}, "command interpreter not found"},

@@ -937,9 +937,10 @@ TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
     }
 }
 
-// An upgrade whose command interpreter cannot be started: with 120 KB of
-// conventional memory free the installer loads (it keeps about 86 KB), and
-// the interpreter does not; or COMSPEC names no file. The progress page
+// An upgrade whose command interpreter cannot be started: with 100 KB of
+// conventional memory free the installer loads (it takes about 91 KB, and
+// keeps about 46 KB while a child runs), and the interpreter does not; or
+// COMSPEC names no file. The progress page
 // stays as drawn, the installer names the reason and stops before the
 // clean-up: the old version is all there, so that its configuration can
 // still be exported.
@@ -951,7 +952,7 @@ TEST_F(FreedosScenario, AnUpgradeWhoseExportCannotStartStopsBeforeTheCleanUp) {
         std::vector<std::string> hostArgs;
         const char* reason;
     } cases[] = {
-        {"120 KB free", "D:\\BIN\\EAT.COM 120", {"--memory", "122880"}, "not enough memory"},
+        {"100 KB free", "D:\\BIN\\EAT.COM 100", {"--memory", "102400"}, "not enough memory"},
         {"COMSPEC naming no file",
          "SET COMSPEC=C:\\NONE.COM",
          {"--env", "COMSPEC=C:\\NONE.COM"},
@@ -978,6 +979,32 @@ TEST_F(FreedosScenario, AnUpgradeWhoseExportCannotStartStopsBeforeTheCleanUp) {
         EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
         EXPECT_EQ(out.dos.calls, "");
     }
+}
+
+// The old TW.EXE stays resident (KEEP.EXE, INT 21h 31h) behind the
+// installer, where its far buffer was lent to the export: the installer
+// cannot take that memory back and stops before the archiver and the
+// clean-up, with the old version in place.
+TEST_F(FreedosScenario, AProgramLeftResidentByTheExportStopsTheUpgrade) {
+    Release();
+    Seed("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");
+    const std::string keep = twtest::ReadFile(Tool("KEEP.EXE"));
+    ASSERT_FALSE(keep.empty());
+    Seed("TW/TW.EXE", keep);
+    Seed("TW/TWMAILER.EXE", "old mailer");
+    Seed("TW/TW01.140", "old numbered file");
+    Outcome out = Run("xAGREE{Enter}{Esc}{F10}");
+    ASSERT_TRUE(out.dos.finished) << out.dos.error;
+    EXPECT_EQ(out.dos.exitCode, 200);
+    ASSERT_NE(Entry(out.volume, "TW/TARNWICK.AUT"), nullptr) << "the export ran";
+    EXPECT_EQ(out.dos.calls, "") << "the archiver ran";
+    for (const char* old : {"TW/TW.EXE", "TW/TWMAILER.EXE", "TW/TW01.140"})
+        EXPECT_NE(Entry(out.volume, old), nullptr) << old;
+    EXPECT_EQ(Entry(out.volume, "TW/TW01.150"), nullptr);
+    const std::string said = "Unable to continue: the configuration export left a program resident";
+    bool shown = false;
+    for (int row = 0; row < 25; ++row) shown |= Text(out.dos.cells, row, 0, said.size()) == said;
+    EXPECT_TRUE(shown) << "no \"" << said << "\" on the screen";
 }
 
 // Ctrl+C and Ctrl+Break typed while the release files are written, with

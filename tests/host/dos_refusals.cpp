@@ -119,21 +119,24 @@ TEST_F(DosRefusals, AFullRootDirectoryTakesNoNewName) {
 }
 
 // A child gets what the installer leaves of conventional memory: the
-// installer keeps what its MZ header asks, the machine's COMMAND.COM needs
-// 64 KB. One byte short, the EXEC fails with insufficient memory.
+// installer takes what its MZ header asks and keeps that less the far
+// buffer's 46,416 bytes while the child runs; the machine's COMMAND.COM
+// needs 64 KB. One byte short, the EXEC fails with insufficient memory.
 TEST_F(DosRefusals, AChildGetsOnlyTheMemoryTheInstallerLeaves) {
-    // An MZ header of 2 pages (1,024 bytes, 32 of them header) asking 100
-    // paragraphs more: 256 + 992 + 1,600 = 2,848 bytes kept.
+    // An MZ header of 2 pages (1,024 bytes, 32 of them header) asking 3,000
+    // paragraphs more: 256 + 992 + 48,000 = 49,248 bytes taken, 2,832 kept.
     std::string mz(1024, '\0');
-    mz[0] = 'M', mz[1] = 'Z', mz[4] = 2, mz[8] = 2, mz[10] = 100;
+    mz[0] = 'M', mz[1] = 'Z', mz[4] = 2, mz[8] = 2;
+    mz[10] = static_cast<char>(3000 & 0xFF), mz[11] = static_cast<char>(3000 >> 8);
     WriteHostFile("TW-150.EXE", mz);
-    EXPECT_EQ(host::LoadMemory(HostFile("TW-150.EXE")), 2848u);
+    EXPECT_EQ(host::LoadMemory(HostFile("TW-150.EXE")), 49248u);
+    EXPECT_EQ(host::KeptWhileChildRuns(49248), 2832u);
     host::SetProgramPath("C:\\TW-150.EXE");
     PString tail;
     PStrSet(tail, "/c REM");
-    host::SetConventionalMemory(2848 + host::InterpreterMemory - 1);
+    host::SetConventionalMemory(2832 + host::InterpreterMemory - 1);
     EXPECT_EQ(Int21Exec("Z:\\COMMAND.COM", tail), -DosErrNoMemory);
-    host::SetConventionalMemory(2848 + host::InterpreterMemory);
+    host::SetConventionalMemory(2832 + host::InterpreterMemory);
     EXPECT_EQ(Int21Exec("Z:\\COMMAND.COM", tail), 0);
     // A .COM program takes its size and the PSP.
     WriteHostFile("SMALL.COM", std::string(1000, '\x90'));

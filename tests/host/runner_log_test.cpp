@@ -89,8 +89,8 @@ TEST_F(LogRun, AFreshInstallationAndAnUpgradeLogEveryOperationAndProgram) {
     ExpectLine("create C:\\TW\\OLD-CFG.ZIP = " + tw + "/OLD-CFG.ZIP");
     // The old files are set aside under names of their own while the new
     // ones are written, and deleted once all are in place.
-    const std::string asideRo = "rename C:\\TW\\TW01.140 to C:\\TW\\!W01.140 = " + tw +
-                                "/tw01.140 to " + tw + "/!W01.140";
+    const std::string asideRo =
+        "rename C:\\TW\\TW01.140 to C:\\TW\\!W01.140 = " + tw + "/tw01.140 to " + tw + "/!W01.140";
     ExpectOrder("attributes C:\\TW\\TW01.140 20h = " + tw + "/tw01.140", asideRo);
     ExpectOrder(asideRo, "create C:\\TW\\TW01.150 = " + tw + "/TW01.150");
     ExpectOrder("date C:\\TW\\TWHELP.IDX 1992-10-15 23:00:00 = " + tw + "/TWHELP.IDX",

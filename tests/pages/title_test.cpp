@@ -60,9 +60,10 @@ Screen TitleModel(const Screen& actual, uint8_t startAttr, uint8_t bannerAttr, u
            Inverse);
     uint8_t panel = bannerAttr == textAttr ? textAttr : 0x70;
     for (int r = 3; r <= 19; ++r) m.Text(r, 4, std::string(71, ' '), panel);
-    m.Text(3, 5, "\xD5" + std::string(67, '\xCD') + "\xB8", panel);
+    // Built by appends: GCC 12 misreads a literal + std::string here (-Wrestrict).
+    m.Text(3, 5, std::string("\xD5").append(67, '\xCD').append("\xB8"), panel);
     for (int r = 4; r <= 18; ++r) m.Text(r, 5, "\xB3", panel).Text(r, 73, "\xB3", panel);
-    m.Text(19, 5, "\xD4" + std::string(67, '\xCD') + "\xBE", panel);
+    m.Text(19, 5, std::string("\xD4").append(67, '\xCD').append("\xBE"), panel);
     for (uint8_t k = 1; k <= 7; ++k) {
         PString line;
         BannerLine(line, k);

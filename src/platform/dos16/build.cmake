@@ -124,7 +124,7 @@ add_custom_target(tw150dos-stack
 # end before the key block of a release image.
 add_custom_target(tw150dos ALL
     COMMAND ${CMAKE_COMMAND} -DEXE=${DOS16_EXE} -DLIMIT=${DOS16_KEY_BLOCK}
-        -DEXEC_PART=${DOS16_EXEC_PART} -P ${DOS16_DIR}/fit.cmake
+        -DEXEC_PART=${DOS16_EXEC_PART} -DFAR_SIZE=${DOS16_FAR_SIZE} -P ${DOS16_DIR}/fit.cmake
     DEPENDS ${DOS16_EXE}
     VERBATIM)
 

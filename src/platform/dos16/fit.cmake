@@ -1,4 +1,4 @@
-# cmake -DEXE=... -DLIMIT=... -DEXEC_PART=... -P fit.cmake
+# cmake -DEXE=... -DLIMIT=... -DEXEC_PART=... -DFAR_SIZE=... -P fit.cmake
 # Reports the size of the DOS program and fails when it reaches into the key
 # block of a release image or its MZ header declares another size.
 file(SIZE ${EXE} size)
@@ -15,9 +15,10 @@ math(EXPR declared "(0x${pages} - 1) * 512 + 0x${last}")
 if(last STREQUAL "0000")
     math(EXPR declared "0x${pages} * 512")
 endif()
-# What the program keeps while a child runs: it shrinks its block to the
-# PSP and the load module plus the minimum allocation.
-math(EXPR kept "(16 + (${EXEC_PART} - 32) / 16 + 0x${minalloc}) * 16")
+# What the program keeps while a child runs: its block is the PSP and the
+# load module plus the minimum allocation, and it lends the far buffer at
+# the block's end to the child.
+math(EXPR kept "(16 + (${EXEC_PART} - 32) / 16 + 0x${minalloc} - (${FAR_SIZE} + 15) / 16) * 16")
 if(NOT head MATCHES "^4d5a")
     message(FATAL_ERROR "TW-150-DOS.EXE has no MZ header")
 endif()

@@ -1,8 +1,9 @@
 // The process under real-mode DOS: the command tail and the environment
-// from the PSP, the far buffer behind the program, EXEC and exit.
+// from the PSP, the far buffer behind the program, EXEC (which lends the far
+// buffer's memory to the child) and exit.
 #include "platform/dos.h"
-#include "platform/entry.h"
 #include "platform/dos16/dos16.h"
+#include "platform/entry.h"
 #include "platform/kit.h"
 
 namespace {
@@ -206,9 +207,28 @@ struct ExecBlock {
 ExecBlock execBlock;
 uint8_t execTail[128]; // count, up to 126 characters, CR
 uint32_t execSavedEsp;
+bool execMemoryShort; // a child kept memory behind the near segment
+
+// INT 21h 4Ah on the program's own block (ES is the PSP, as DS): to the near
+// segment alone or back to the whole program with the far buffer. True when
+// DOS resized it.
+bool ResizeOwnBlock(bool whole) {
+    bool cf;
+    asm volatile("movw $DosNearParas, %%bx\n\t"
+                 "testb %[whole], %[whole]\n\t"
+                 "jz 1f\n\t"
+                 "movw $DosMemParas, %%bx\n"
+                 "1:\tmovb $0x4A, %%ah\n\t"
+                 "int $0x21"
+                 : "=@ccc"(cf)
+                 : [whole] "q"(whole)
+                 : "eax", "ebx", "memory");
+    return !cf;
+}
 } // namespace
 
 int16_t Int21Exec(const char* program, const PString& tail) {
+    if (execMemoryShort) return DosExecMemoryKept;
     uint8_t n = tail.len > 126 ? 126 : tail.len;
     execTail[0] = n;
     for (uint8_t i = 0; i < n; ++i) execTail[i + 1] = static_cast<uint8_t>(tail.text[i]);
@@ -220,6 +240,9 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     // are kept in the code segment, the segment registers are rebuilt.
     DropBreakKeys();
     DosGuard(false); // the child meets DOS as the user set it up
+    // The far buffer is the child's while it runs: the program keeps only
+    // its near segment.
+    ResizeOwnBlock(false);
     uint16_t ax;
     uint32_t bx = reinterpret_cast<uintptr_t>(&execBlock);
     uint32_t dx = reinterpret_cast<uintptr_t>(program);
@@ -240,7 +263,12 @@ int16_t Int21Exec(const char* program, const PString& tail) {
                  : "=a"(ax), "=@ccc"(cf), "+b"(bx), "+d"(dx), [sp] "+m"(execSavedEsp)
                  : DOS16_AX(0x4B00), [fs] "m"(DosFarSegment), [gs] "m"(DosVideoSegment)
                  : "ecx", "esi", "edi", "memory");
+    // Behind the near segment lies whatever the child left there: a
+    // program that stayed resident keeps the block from growing back, and
+    // FS then points at memory that is not the program's.
+    execMemoryShort = !ResizeOwnBlock(true);
     DosGuard(true);
+    if (execMemoryShort) return DosExecMemoryKept;
     return cf ? static_cast<int16_t>(-ax) : 0;
 }
 

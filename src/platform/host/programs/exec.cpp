@@ -218,6 +218,11 @@ uint32_t LoadMemory(const std::string& hostPath) {
     return 256 + (module + 15) / 16 * 16 + word(10) * 16;
 }
 
+uint32_t KeptWhileChildRuns(uint32_t loaded) {
+    constexpr uint32_t lent = (FarBufferSize + 15) / 16 * 16;
+    return loaded > lent ? loaded - lent : 0;
+}
+
 int LastExecError() {
     return lastExecError;
 }
@@ -288,11 +293,13 @@ int16_t Int21Exec(const char* program, const PString& tail) {
     int16_t attr = Int21GetAttr(program);
     if (attr < 0) return attr;
     if (attr & (DosAttrDirectory | DosAttrVolume)) return -DosErrAccessDenied;
-    // The child gets what the installer left of conventional memory.
+    // The child gets what the installer left of conventional memory: the
+    // DOS build lends it the far buffer at the end of its block.
     PString own;
     uint64_t kept = DosProgramPath(own)
                         ? host::LoadMemory(host::HostPathOf(std::string(own.text, own.len)))
                         : 0;
+    kept = host::KeptWhileChildRuns(static_cast<uint32_t>(kept));
     std::string hostPath = host::HostPathOf(program);
     uint64_t need =
         host::IdentifyMachineProgram(hostPath) == host::MachineProgram::CommandInterpreter

@@ -42,8 +42,9 @@ int LastExecError();
 // after ResetExec; never for files that a user's installation holds.
 void SetTestHostPrograms(bool on);
 // Conventional memory free when the installer is loaded, as DOS would tell
-// it. The installer keeps what its MZ header asks (the PSP, the load module
-// and the minimum allocation, which the DOS build shrinks its block to), and
+// it. The installer takes what its MZ header asks (the PSP, the load module
+// and the minimum allocation, which the DOS build shrinks its block to) and
+// keeps that less the far buffer (platform/dos.h) while a child runs, and
 // a program it starts needs what its own header asks (a .COM program its
 // size and the PSP; the machine's COMMAND.COM 64 KB): an EXEC that does not
 // fit fails with insufficient memory (8), as on DOS.
@@ -53,6 +54,9 @@ void SetConventionalMemory(uint32_t bytes);
 // What a DOS program of that host file takes when it is loaded (0 for a
 // file that is no DOS program).
 uint32_t LoadMemory(const std::string& hostPath);
+// What the installer keeps of the loaded bytes while a program it starts
+// runs: the far buffer's paragraphs at the block's end are the child's.
+uint32_t KeptWhileChildRuns(uint32_t loaded);
 
 // Mounts drive Z: (the machine's COMMAND.COM and PKZIP.EXE, read-only) and
 // forgets the last exit code; host programs are off again; the DOS engine is dosbox again, with the
