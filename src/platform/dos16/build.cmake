@@ -21,11 +21,11 @@ set(DOS16_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos16)
 set(DOS16_OUT ${CMAKE_BINARY_DIR}/dos16)
 set(DOS16_EXE ${CMAKE_BINARY_DIR}/TW-150-DOS.EXE)
 file(MAKE_DIRECTORY ${DOS16_OUT})
-# The stack: the deepest use is 2,396 bytes by GCC's own count of every
+# The stack: the deepest use is 2,412 bytes by GCC's own count of every
 # frame along the deepest call chain over the linked program
-# (scripts/dos-stack.sh: InstallerMain, Recover, Undo, ForEachAside,
-# InDir; the extraction with its 1 KB CRC table comes next at 2,288),
-# 2,298 bytes measured in DOSBox over the scenarios (scripts/dos-stack.sh
+# (scripts/dos-stack.sh: InstallerMain, Recover, Undo, ForEachAside, InDir,
+# PStrToDosPath; the extraction with its 1 KB CRC table comes next at
+# 2,288), 2,298 bytes measured in DOSBox over the scenarios (scripts/dos-stack.sh
 # --dynamic: the stack painted at start-up, the untouched part found at the
 # exit); the rest, more than 1,400 bytes, is left to hardware interrupts and
 # the BIOS, which run on it. Measure again when a frame grows.
