@@ -113,8 +113,8 @@ TEST_F(DosDates, ANewFileGetsTheCurrentTime) {
     time_t before = time(nullptr);
     int16_t h = Int21Create("NEW.TXT", DosAttrArchive);
     ASSERT_GE(h, 0);
-    time_t after = time(nullptr);
     Int21Close(h);
+    time_t after = time(nullptr); // the close may stamp the file too
     // File times come from the kernel's coarse clock, which may lag the
     // system clock by a tick: just past a second's turn it still shows the
     // second before.
