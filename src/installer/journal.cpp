@@ -30,7 +30,10 @@ bool InDir(const char* name, char* out) {
     if (where) {
         if (!PStrToDosPath(*where, "", out)) return false;
         while (out[n]) ++n;
-        if (n && out[n - 1] != '\\') out[n++] = '\\';
+        if (n && out[n - 1] != '\\') {
+            if (n >= 255) return false; // no room for a name behind it
+            out[n++] = '\\';
+        }
     }
     while (*name && n < 255) out[n++] = *name++;
     out[n] = 0;
