@@ -106,8 +106,7 @@ void ClusterCheck(bool upgrade) {
         // written over, unless the clean-up gave them already.
         if (upgrade && i < FirstEntryKept) continue;
         char name[13];
-        for (uint8_t n = 0; n < 12; ++n) name[n] = ReleaseNames[i - 1].text[n];
-        name[12] = 0;
+        EntryName(i, name);
         CreditSingle(name);
     }
     // Both are below the release image's size and a few clusters: bytes

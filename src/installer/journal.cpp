@@ -51,13 +51,6 @@ bool SameName(const char* a, const char* b) {
     return *a == *b;
 }
 
-// The name of release entry i (1-19), ASCIIZ.
-void EntryName(uint8_t i, char* out) {
-    const ReleaseName& rn = ReleaseNames[i - 1];
-    for (uint8_t n = 0; n < rn.len; ++n) out[n] = rn.text[n];
-    out[rn.len] = 0;
-}
-
 // ---- the journal ---------------------------------------------------------------
 
 char Phase() {

@@ -119,11 +119,15 @@ uint32_t RecordEntryCrc(uint8_t i) {
 uint32_t* ExtractCrcTable;
 bool ExtractDamaged;
 
-bool ExtractEntry(uint8_t i) {
+void EntryName(uint8_t i, char* out) {
     const ReleaseName& rn = ReleaseNames[i - 1];
+    for (uint8_t n = 0; n < rn.len; ++n) out[n] = rn.text[n];
+    out[rn.len] = 0;
+}
+
+bool ExtractEntry(uint8_t i) {
     char name[13];
-    for (uint8_t n = 0; n < rn.len; ++n) name[n] = rn.text[n];
-    name[rn.len] = 0;
+    EntryName(i, name);
 
     int16_t out = DosCreate(name);
     bool whole = out >= 0;

@@ -51,6 +51,8 @@ uint16_t StampTimeWord(); // 0xB800
 // takes memory only then), when they agree with the verification record's
 // CRC of the entry; when they disagree, ExtractDamaged becomes true as well.
 bool ExtractEntry(uint8_t i);
+// The name of release entry i (1-19), ASCIIZ into out (13 bytes).
+void EntryName(uint8_t i, char* out);
 extern uint32_t* ExtractCrcTable;
 extern bool ExtractDamaged;
 // With a record present and verified (release/verify.h): its CRC-32 of the
