@@ -7,8 +7,9 @@
 # many lower-case files and beside find -delete, peak memory. In DOSBox at a
 # fixed cycle count: the DOS program's integrity test, verification,
 # extraction and the time to its title page, against floors from
-# PIECES.COM, which reads (and writes) the same file through INT 21h in the
-# 16 KB pieces of the extraction (the checks read 48 and 56 KB at a time).
+# PIECES.COM, which reads (and writes) the same file through INT 21h in
+# 16 KB pieces, the installer's chunks (the DOS program's checks and its
+# extraction read 48 and 56 KB at a time).
 # Medians of several runs. A benchmark, not a test: nothing here passes or
 # fails, and the suite never runs it.
 #

@@ -378,8 +378,10 @@ static bool RoomForBoth() {
         ExtractCrcTable = table;
     }
     ExtractDamaged = false;
+    Crc32PassBegin(); // larger pieces, where there is memory for them
     uint8_t i = 1;
     while (i <= ReleaseEntryCount && ExtractEntry(i)) ++i;
+    Crc32PassEnd();
     ExtractCrcTable = nullptr;
     return i > ReleaseEntryCount ? 0 : i;
 }

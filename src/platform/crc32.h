@@ -41,3 +41,15 @@ uint16_t Crc32PassMost();
 // word DOS returns, the count read or an error code, as DosRead gives it.
 // Only when it is n is crc carried over the bytes, each XORed with key.
 uint16_t Crc32PassRead(int16_t handle, uint16_t n, uint32_t& crc, uint8_t key);
+
+// The extraction's pieces in the same memory, where the platform has them:
+// Crc32PassExtractMost is the largest piece, a whole number of 16,384-byte
+// chunks, or 0 (no pass memory; always on the host, whose extraction reads
+// and writes through ChunkBuffer). Crc32PassExtractRead reads up to n bytes
+// of a file (INT 21h 3Fh), unscrambles every byte read with key and, when
+// crc is not null, carries it over the plain bytes; Crc32PassExtractWrite
+// writes the first n plain bytes to a file (INT 21h 40h). Each gives the
+// count moved, 0 when DOS returns an error, as DosRead and DosWrite do.
+uint16_t Crc32PassExtractMost();
+uint16_t Crc32PassExtractRead(int16_t handle, uint16_t n, uint32_t* crc, uint8_t key);
+uint16_t Crc32PassExtractWrite(int16_t handle, uint16_t n);

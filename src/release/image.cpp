@@ -125,6 +125,22 @@ void EntryName(uint8_t i, char* out) {
     out[rn.len] = 0;
 }
 
+// The gauge after a piece of n bytes of which put were written, a chunk at
+// a time, as chunk after chunk would have moved it.
+static void CountWritten(uint16_t n, uint16_t put) {
+    do {
+        uint16_t chunk = n > ChunkSize ? uint16_t(ChunkSize) : n;
+        uint16_t p = put > chunk ? chunk : put;
+        n -= chunk;
+        put -= p;
+        // Entries of an image without a record may cover the same bytes, so
+        // more may be written than the payload holds: the count stops once
+        // it reaches 0 (a full gauge) rather than run below 32 bits.
+        if (ProgressRemaining > 0) ProgressRemaining -= p;
+        FillGauge(GaugeCells(ProgressTotal, ProgressRemaining));
+    } while (n > 0);
+}
+
 bool ExtractEntry(uint8_t i) {
     char name[13];
     EntryName(i, name);
@@ -136,21 +152,27 @@ bool ExtractEntry(uint8_t i) {
     uint8_t key = HeaderByte(EntryKeyOffset(i) + 1);
     uint32_t* table = ExtractCrcTable;
     uint32_t crc = Crc32Start;
+    // Where the platform has memory for larger pieces, each is a whole
+    // number of chunks and the bytes written are the same.
+    uint16_t most = Crc32PassExtractMost();
+    uint16_t piece = most ? most : uint16_t(ChunkSize);
     do {
-        uint16_t chunk = remaining > ChunkSize ? ChunkSize
-                         : remaining > 0       ? static_cast<uint16_t>(remaining)
-                                               : 0;
-        remaining -= chunk;
-        uint16_t got = DosRead(ReleaseHandle, chunk, ChunkBuffer);
-        UnscrambleChunk(got, key);
-        if (table) crc = Crc32Update(table, crc, ChunkBuffer, got, 0);
-        uint16_t put = DosWrite(out, got, ChunkBuffer);
-        if (put != chunk) whole = false;
-        // Entries of an image without a record may cover the same bytes, so
-        // more may be written than the payload holds: the count stops once
-        // it reaches 0 (a full gauge) rather than run below 32 bits.
-        if (ProgressRemaining > 0) ProgressRemaining -= put;
-        FillGauge(GaugeCells(ProgressTotal, ProgressRemaining));
+        uint16_t n = remaining > piece ? piece
+                     : remaining > 0   ? static_cast<uint16_t>(remaining)
+                                       : 0;
+        remaining -= n;
+        uint16_t put;
+        if (most) {
+            uint16_t got = Crc32PassExtractRead(ReleaseHandle, n, table ? &crc : nullptr, key);
+            put = Crc32PassExtractWrite(out, got);
+        } else {
+            uint16_t got = DosRead(ReleaseHandle, n, ChunkBuffer);
+            UnscrambleChunk(got, key);
+            if (table) crc = Crc32Update(table, crc, ChunkBuffer, got, 0);
+            put = DosWrite(out, got, ChunkBuffer);
+        }
+        if (put != n) whole = false;
+        CountWritten(n, put);
     } while (remaining > 0);
     if (table && (crc ^ Crc32FinalXor) != RecordEntryCrc(i)) {
         ExtractDamaged = true;

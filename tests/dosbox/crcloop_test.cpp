@@ -21,6 +21,10 @@ TEST_F(DosboxCrcLoop, TheFastLoopGivesThePlainLoopsResultForEveryCase) {
     // The payload check's pass: 17 pieces of 0 to 57,344 bytes, none
     // differs, its buffer of 57,344 bytes, its memory given back.
     EXPECT_EQ(ReadFile(c / "PASS.TXT"), "17 0 57344 T\r\n");
+    // The extraction's pieces: 17 of 0 to 49,152 bytes, no CRC differs, no
+    // byte written is not the plain byte, 73,967 bytes in all, pieces of
+    // three chunks, the memory given back.
+    EXPECT_EQ(ReadFile(c / "EXTRACT.TXT"), "17 0 0 73967 49152 T\r\n");
     EXPECT_EQ(r.exitCode, 0);
 }
 

@@ -343,6 +343,16 @@ TEST_F(DosboxScenario, AFreshInstallationIsStartedByTheCommandInterpreter) {
     EXPECT_EQ(out.dos.calls, "TW.EXE||C:\\TW\r\n");
 }
 
+// BIG.EXE's TW01.150 of 1,000,000 bytes: twenty pieces of three chunks and
+// a short one of two on DOS, chunk after chunk on tw-150; the same files.
+TEST_F(DosboxScenario, AReleaseFileOfManyPiecesIsWrittenWhole) {
+    Release("BIG.EXE");
+    Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+    ExpectSameOutcome(out);
+    EXPECT_EQ(out.dos.exitCode, 0);
+    EXPECT_TRUE(ReadFile(c / "TW" / "TW01.150") == Pattern(1000000, 3));
+}
+
 TEST_F(DosboxScenario, AnUpgradeRunsTheExportAndTheArchiverThroughComspec) {
     Release();
     Both("DL/TARNWICK.INS", "C:\\DL\r\nC:\\TW\r\n");

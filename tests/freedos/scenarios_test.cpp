@@ -132,6 +132,10 @@ struct Drive {
 
 class FreedosScenario : public ::testing::Test {
   protected:
+    // TW01.150 of the PIECES.EXE release: six pieces of three chunks and
+    // one of two chunks, the second of them short.
+    static constexpr size_t PiecesBytes = 6 * 49152 + 16384 + 4321;
+
     static void SetUpTestSuite() {
         twrel::PinTimeZone();
         if (!fdtest::FreedosMissing().empty()) return;
@@ -140,6 +144,9 @@ class FreedosScenario : public ::testing::Test {
         ASSERT_EQ(
             BuildRelease((releases / "small").string(), (releases / "TW-150.EXE").string(), 40000),
             "");
+        ASSERT_EQ(BuildRelease((releases / "pieces").string(), (releases / "PIECES.EXE").string(),
+                               PiecesBytes),
+                  "");
         ASSERT_EQ(twscen::SignArchive(releases.string()), "");
     }
     static void TearDownTestSuite() {
@@ -376,6 +383,26 @@ TEST_F(FreedosScenario, AFreshInstallationDatesEveryReleaseFile) {
     EXPECT_EQ(Entry(out.volume, "TW/TW01.150")->data, Pattern(40000, 3));
     EXPECT_EQ(Entry(out.volume, "TW/TARNWICK.INS")->data, "C:\\DL\r\nC:\\TW\r\n");
     EXPECT_EQ(Text(out.dos.cells, 5, 5, 32), "The software is being installed.");
+}
+
+// A release file of many pieces, written with the memory for pieces of
+// three chunks and, with 100 KB free (the installer takes about 93 KB), in
+// chunks of 16 KB through the installer's own buffer: the same files, the
+// same screen, either way.
+TEST_F(FreedosScenario, AReleaseFileOfManyPiecesWithAndWithoutTheMemoryForThem) {
+    Release("PIECES.EXE");
+    for (const char* before : {"", "D:\\BIN\\EAT.COM 100"}) {
+        SCOPED_TRACE(*before ? before : "all the memory free");
+        dosBefore = before;
+        Outcome out = Run("xAGREE{Enter}{Esc}C:\\TW{F10}");
+        ExpectSameOutcome(out);
+        EXPECT_EQ(out.dos.exitCode, 0);
+        const FatEntry* e = Entry(out.volume, "TW/TW01.150");
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->data == Pattern(PiecesBytes, 3)) << e->data.size() << " bytes";
+        EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
+        fs::remove_all(hc);
+    }
 }
 
 // The fatal stops at start-up: each message at the cursor, exit code 200,
@@ -938,8 +965,8 @@ TEST_F(FreedosScenario, ARootDirectoryOneEntryShort) {
 }
 
 // An upgrade whose command interpreter cannot be started: with 100 KB of
-// conventional memory free the installer loads (it takes about 91 KB, and
-// keeps about 46 KB while a child runs), and the interpreter does not; or
+// conventional memory free the installer loads (it takes about 93 KB, and
+// keeps about 47 KB while a child runs), and the interpreter does not; or
 // COMSPEC names no file. The progress page
 // stays as drawn, the installer names the reason and stops before the
 // clean-up: the old version is all there, so that its configuration can

@@ -95,11 +95,12 @@ uint32_t Crc32Update(uint32_t* table, uint32_t crc, const uint8_t* data, uint16_
 
 namespace {
 
-uint16_t PassSegment;                       // 0 when there is no pass memory
-uint8_t PassKey;                            // the key the tables stand permuted by
-constexpr uint16_t PassBuffer = 0x2000;     // behind the eight tables
-constexpr uint16_t PassBufferSize = 0xE000; // to the end of the segment
-constexpr uint16_t PassParagraphs = 0x1000; // 64 KB
+uint16_t PassSegment;                         // 0 when there is no pass memory
+uint8_t PassKey;                              // the key the tables stand permuted by
+constexpr uint16_t PassBuffer = 0x2000;       // behind the eight tables
+constexpr uint16_t PassBufferSize = 0xE000;   // to the end of the segment
+constexpr uint16_t PassParagraphs = 0x1000;   // 64 KB
+constexpr uint16_t PassExtractPiece = 0xC000; // three chunks of 16 KB
 
 // Entries at FS for the index EBX (high half 0), 400h * k further on for
 // table k.
@@ -197,6 +198,20 @@ void PassPermute(uint8_t key) {
                  : "cc", "memory");
 }
 
+// INT 21h function AH (3Fh read, 40h write) with handle, n bytes and the
+// pass's buffer: AX as DOS returns it, cf its carry.
+uint16_t PassCall(uint16_t function, int16_t handle, uint16_t n, bool& cf) {
+    uint16_t ax;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %[seg], %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "=a"(ax), "=@ccc"(cf)
+                 : "a"(function), "b"(handle), "c"(n), "d"(PassBuffer), [seg] "r"(PassSegment)
+                 : "memory");
+    return ax;
+}
+
 } // namespace
 
 void Crc32PassBegin() {
@@ -223,16 +238,8 @@ uint16_t Crc32PassMost() {
 }
 
 uint16_t Crc32PassRead(int16_t handle, uint16_t n, uint32_t& crc, uint8_t key) {
-    uint16_t got;
     bool cf;
-    asm volatile("pushw %%ds\n\t"
-                 "movw %[seg], %%ds\n\t"
-                 "int $0x21\n\t"
-                 "popw %%ds"
-                 : "=a"(got), "=@ccc"(cf)
-                 : "a"(uint16_t(0x3F00)), "b"(handle), "c"(n),
-                   "d"(PassBuffer), [seg] "r"(PassSegment)
-                 : "memory");
+    uint16_t got = PassCall(0x3F00, handle, n, cf);
     if (cf || got != n) return got;
     PassPermute(key);
     uint32_t c = crc, acc, index, count = n;
@@ -267,4 +274,89 @@ uint16_t Crc32PassRead(int16_t handle, uint16_t n, uint32_t& crc, uint8_t key) {
     // clang-format on
     crc = c;
     return got;
+}
+
+// ---- the extraction's pieces -------------------------------------------------
+//
+// The same memory, the tables in the order of key 0: the stored bytes are
+// unscrambled in place, eight at a time with two XORs of the four-fold key
+// (EDI), and the plain bytes then go through the payload pass's step. Four
+// steps a round, 32 bytes.
+
+uint16_t Crc32PassExtractMost() {
+    return PassSegment ? PassExtractPiece : 0;
+}
+
+#define EXTRACT_STEP(OFF, OFF4, OFF5, OFF6, OFF7, C, A, CL, CH)                                    \
+    "xorl %%edi, %%fs:" OFF "(%%si)\n\t"                                                           \
+    "xorl %%edi, %%fs:" OFF4 "(%%si)\n\t" PASS_STEP(OFF, OFF4, OFF5, OFF6, OFF7, C, A, CL, CH)
+
+uint16_t Crc32PassExtractRead(int16_t handle, uint16_t n, uint32_t* crc, uint8_t key) {
+    bool cf;
+    uint16_t got = PassCall(0x3F00, handle, n, cf);
+    if (cf) return 0;
+    uint32_t keys = key * 0x01010101u, acc, index, count = got;
+    uint16_t at = PassBuffer;
+    if (!crc) {
+        // Whole rounds of 16 bytes: those behind the ones read are never
+        // written.
+        count = (count + 15) / 16;
+        asm volatile("pushw %%fs\n\t"
+                     "movw %[seg], %%fs\n\t"
+                     "jcxz 2f\n"
+                     "1:\txorl %%edi, %%fs:(%%si)\n\t"
+                     "xorl %%edi, %%fs:4(%%si)\n\t"
+                     "xorl %%edi, %%fs:8(%%si)\n\t"
+                     "xorl %%edi, %%fs:12(%%si)\n\t"
+                     "addw $16, %%si\n\t"
+                     "loop 1b\n"
+                     "2:\tpopw %%fs"
+                     : "+c"(count), "+S"(at)
+                     : "D"(keys), [seg] "m"(PassSegment)
+                     : "cc", "memory");
+        return got;
+    }
+    PassPermute(0);
+    uint32_t c = *crc;
+    // clang-format off
+    asm volatile(
+        "pushw %%fs\n\t"
+        "movw %[seg], %%fs\n\t"
+        "pushw %%cx\n\t"
+        "shrw $5, %%cx\n\t"
+        "jz 2f\n"
+        "1:\t"
+        EXTRACT_STEP("0", "4", "5", "6", "7", "edx", "eax", "dl", "dh")
+        EXTRACT_STEP("8", "12", "13", "14", "15", "eax", "edx", "al", "ah")
+        EXTRACT_STEP("16", "20", "21", "22", "23", "edx", "eax", "dl", "dh")
+        EXTRACT_STEP("24", "28", "29", "30", "31", "eax", "edx", "al", "ah")
+        "addw $32, %%si\n\t"
+        "decw %%cx\n\t"
+        "jnz 1b\n"
+        "2:\tpopw %%cx\n\t"
+        "andw $31, %%cx\n\t"
+        "jcxz 4f\n\t"
+        "xorl %%ebx, %%ebx\n\t"
+        "movl %%edi, %%eax\n"
+        "3:\tmovb %%fs:(%%si), %%bl\n\t"
+        "xorb %%al, %%bl\n\t"
+        "movb %%bl, %%fs:(%%si)\n\t"
+        "xorb %%dl, %%bl\n\t"
+        "shrl $8, %%edx\n\t"
+        "xorl " PASS_ENTRY(0) ", %%edx\n\t"
+        "incw %%si\n\t"
+        "loop 3b\n"
+        "4:\tpopw %%fs"
+        : "+d"(c), "=&a"(acc), "=&b"(index), "+c"(count), "+S"(at)
+        : "D"(keys), [seg] "m"(PassSegment)
+        : "cc", "memory");
+    // clang-format on
+    *crc = c;
+    return got;
+}
+
+uint16_t Crc32PassExtractWrite(int16_t handle, uint16_t n) {
+    bool cf;
+    uint16_t put = PassCall(0x4000, handle, n, cf);
+    return cf ? 0 : put;
 }

@@ -6,7 +6,8 @@
 // "123456789" from the fast loop in hex. C:\TABLE.TXT holds the number of
 // entries of the DOS build's table (Crc32MakeTable, in asm) that differ from
 // the definition, computed here bit by bit. C:\PASS.TXT holds the payload
-// check's own pass against the plain loop (PassTest).
+// check's own pass against the plain loop (PassTest), C:\EXTRACT.TXT the
+// extraction's pieces in the same memory (ExtractTest).
 #include "platform/crc32.h"
 #include "platform/dos.h"
 #include "platform/entry.h"
@@ -115,6 +116,80 @@ static void PassTest() {
     WriteText("C:\\PASS.TXT", text, p);
 }
 
+// The extraction's pieces (Crc32PassExtractRead and Write): PASS.DAT read
+// in pieces of lengths around the loop's rounds of 32 bytes and up to its
+// largest piece, each unscrambled with one of four keys and written to
+// PLAIN.DAT; every third piece without a CRC. EXTRACT.TXT: the pieces, how
+// many CRCs differ from the plain loop's, how many bytes of PLAIN.DAT are
+// not the plain bytes (read back), the largest piece, and whether the
+// memory came back.
+static void ExtractTest() {
+    static const uint16_t lengths[] = {0,   1,    31,    32, 33,    63, 64, 65, 100,
+                                       300, 4097, 49152, 3,  20000, 2,  16, 8};
+    static const uint8_t keys[] = {0x5A, 0x00, 0xFF, 0x01};
+    uint16_t freeBefore = LargestFree();
+    Crc32PassBegin();
+    uint16_t most = Crc32PassExtractMost();
+    int16_t in = Int21Open("C:\\PASS.DAT", DosOpenReadOnly);
+    int16_t out = Int21Create("C:\\PLAIN.DAT", DosAttrArchive);
+    uint32_t pieces = 0, differ = 0, at = 0, total = 0;
+    for (uint16_t k = 0; k < sizeof lengths / sizeof lengths[0]; ++k) {
+        uint16_t n = lengths[k];
+        uint8_t key = keys[k % 4];
+        uint32_t crc = 0x12345678, want = 0x12345678;
+        for (uint16_t done = 0; done < n;) {
+            uint16_t m = static_cast<uint16_t>(n - done) > sizeof Data ? uint16_t(sizeof Data)
+                                                                       : uint16_t(n - done);
+            for (uint16_t i = 0; i < m; ++i) Data[i] = PassByte(at + done + i);
+            want = Crc32Reference(Table, want, Data, m, key);
+            done += m;
+        }
+        bool withCrc = k % 3 != 2;
+        if (most == 0 || Crc32PassExtractRead(in, n, withCrc ? &crc : nullptr, key) != n ||
+            Crc32PassExtractWrite(out, n) != n || crc != (withCrc ? want : 0x12345678))
+            ++differ;
+        ++pieces;
+        at += n;
+    }
+    Int21Close(out);
+    Int21Close(in);
+    Crc32PassEnd();
+    bool freed = LargestFree() == freeBefore;
+    // PLAIN.DAT read back against the plain bytes.
+    uint32_t wrong = 0;
+    in = Int21Open("C:\\PLAIN.DAT", DosOpenReadOnly);
+    at = 0;
+    for (uint16_t k = 0; k < sizeof lengths / sizeof lengths[0]; ++k) {
+        uint8_t key = keys[k % 4];
+        for (uint16_t done = 0; done < lengths[k];) {
+            uint16_t left = lengths[k] - done;
+            uint16_t m = left > sizeof Data ? uint16_t(sizeof Data) : left;
+            int32_t got = Int21Read(in, Data, m);
+            for (uint16_t i = 0; i < m; ++i)
+                if (got != m || Data[i] != (PassByte(at + i) ^ key)) ++wrong;
+            done += m;
+            at += m;
+            total += m;
+        }
+    }
+    if (Int21Read(in, Data, 1) != 0) ++wrong; // nothing behind them
+    Int21Close(in);
+    char text[64], *p = Decimal(text, pieces);
+    *p++ = ' ';
+    p = Decimal(p, differ);
+    *p++ = ' ';
+    p = Decimal(p, wrong);
+    *p++ = ' ';
+    p = Decimal(p, total);
+    *p++ = ' ';
+    p = Decimal(p, most);
+    *p++ = ' ';
+    *p++ = freed ? 'T' : 'F';
+    *p++ = '\r';
+    *p++ = '\n';
+    WriteText("C:\\EXTRACT.TXT", text, p);
+}
+
 void InstallerMain() {
     Crc32MakeTable(Table);
     Crc32MakeTable(Fresh);
@@ -155,5 +230,6 @@ void InstallerMain() {
     *p++ = '\n';
     WriteText("C:\\TABLE.TXT", text, p);
     PassTest();
+    ExtractTest();
     Int21Exit(differ == 0 && same && tableDiffers == 0 ? 0 : 1);
 }

@@ -98,3 +98,17 @@ uint16_t Crc32PassRead(int16_t handle, uint16_t n, uint32_t& crc, uint8_t key) {
     if (got == n) crc = Crc32Update(Table, crc, bytes, n, key);
     return got;
 }
+
+// The host extracts through ChunkBuffer, in the installer's own pieces: the
+// two calls below are never made.
+uint16_t Crc32PassExtractMost() {
+    return 0;
+}
+
+uint16_t Crc32PassExtractRead(int16_t, uint16_t, uint32_t*, uint8_t) {
+    return 0;
+}
+
+uint16_t Crc32PassExtractWrite(int16_t, uint16_t) {
+    return 0;
+}
