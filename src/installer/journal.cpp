@@ -157,25 +157,28 @@ void SetAsideMatching(const char* pattern) {
 }
 
 // Each file set aside is put back under its old name (putBack), or deleted.
+// One search for each mark: only the names that begin with it come back,
+// whatever else the directory holds.
 void ForEachAside(bool putBack) {
     char from[256], to[256];
     DosFindRecord rec;
-    // The search goes on from its record: the pattern's buffer serves the
-    // names after it.
-    if (!InDir("*.*", from)) return;
-    for (int16_t r = Int21FindFirst(from, DosAttrReadOnly | DosAttrArchive, &rec); r >= 0;
-         r = Int21FindNext(&rec)) {
-        uint8_t m = 0;
-        while (AsideMarks[m] && AsideMarks[m] != rec.name[0]) ++m;
-        char old[13];
-        CopyName(old, rec.name);
-        old[0] = OldFirsts[m];
-        if (!AsideMarks[m] || !OneOfOurs(old) || !InDir(rec.name, from) || !InDir(old, to))
-            continue;
-        if (!putBack) {
-            Int21Delete(from);
-        } else if (Int21Rename(from, to) >= 0 && m == 1) {
-            Int21SetAttr(to, rec.attr | DosAttrReadOnly);
+    for (uint8_t m = 0; AsideMarks[m]; ++m) {
+        char pattern[] = "?*.*";
+        pattern[0] = AsideMarks[m];
+        // The search goes on from its record: the pattern's buffer serves
+        // the names after it.
+        if (!InDir(pattern, from)) return;
+        for (int16_t r = Int21FindFirst(from, DosAttrReadOnly | DosAttrArchive, &rec); r >= 0;
+             r = Int21FindNext(&rec)) {
+            char old[13];
+            CopyName(old, rec.name);
+            old[0] = OldFirsts[m];
+            if (!OneOfOurs(old) || !InDir(rec.name, from) || !InDir(old, to)) continue;
+            if (!putBack) {
+                Int21Delete(from);
+            } else if (Int21Rename(from, to) >= 0 && m == 1) {
+                Int21SetAttr(to, rec.attr | DosAttrReadOnly);
+            }
         }
     }
     Int21DiskReset();
