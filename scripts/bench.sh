@@ -303,8 +303,8 @@ for k in "names $CLEANUP_NAMES" "others $CLEANUP_OTHERS"; do
 done
 rm -rf "$W/up" "$W/fd" "$up_base"
 
-fit=$(cmake -DEXE="$BUILD/TW-150-DOS.EXE" -DLIMIT=31488 -DEXEC_PART=32000 \
-    -P src/platform/dos16/fit.cmake 2>&1)
+# The figures as the build prints them (its target that checks the fit).
+fit=$(cmake --build "$BUILD" --target tw150dos 2>&1)
 dos_size=$(echo "$fit" | sed -n 's/.*TW-150-DOS.EXE: \([0-9]*\) bytes.*/\1/p')
 dos_kept=$(echo "$fit" | sed -n 's/.*keeps \([0-9]*\) bytes.*/\1/p')
 
