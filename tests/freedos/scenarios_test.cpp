@@ -482,6 +482,38 @@ TEST_F(FreedosScenario, TheIntegrityTestPassesOnTheSignedArchive) {
     EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
 }
 
+// The integrity test with less memory free than its tables and read buffer
+// take (the installer itself takes about 93 KB): with 240 KB free before
+// it, the two 64 KB tables without the read buffer; with 150 KB, the byte
+// table. Either way the signed archive passes and a changed one fails.
+TEST_F(FreedosScenario, TheIntegrityTestGivesTheSameAnswerWithLessMemory) {
+    Release();
+    const std::string zip = twtest::ReadFile((releases / "TW-150.ZIP").string());
+    std::string changed = zip;
+    changed[1000] = static_cast<char>(changed[1000] ^ 0x40);
+    for (const char* before : {"D:\\BIN\\EAT.COM 240", "D:\\BIN\\EAT.COM 150"}) {
+        for (bool intact : {true, false}) {
+            SCOPED_TRACE(std::string(before) + (intact ? ", signed archive" : ", changed archive"));
+            fs::remove_all(hc);
+            Seed("DL/TW-150.ZIP", intact ? zip : changed);
+            dosBefore = before;
+            Outcome out = Run(intact ? "xAGREE{Enter}{F10}C:\\TW{F10}" : "xAGREE{Enter}{F10}{Esc}");
+            ExpectSameOutcome(out);
+            ASSERT_FALSE(out.dos.waitScreens.empty());
+            bool warned = false;
+            for (const std::string& screen : out.dos.waitScreens)
+                warned |= Text(screen, 5, 5, 8) == "WARNING!";
+            EXPECT_EQ(warned, !intact);
+            EXPECT_EQ(out.dos.exitCode, 0);
+            if (intact) {
+                EXPECT_EQ(host::KeysNotation(out.dos.ring), "{T:00}{W:00}{Enter:00}");
+            } else {
+                EXPECT_EQ(Text(out.dos.cells, 0, 0, 32), "Tarnwick installation cancelled.");
+            }
+        }
+    }
+}
+
 TEST_F(FreedosScenario, TheIntegrityTestFailsOnAChangedArchive) {
     Release();
     std::string zip = twtest::ReadFile((releases / "TW-150.ZIP").string());
