@@ -5,12 +5,19 @@
 // kernel is told that the file is read from start to end (for the
 // extraction behind the check, too). Where a file cannot be mapped, the
 // bytes are read into a buffer of the pass.
+//
+// Another process may cut the file short while its pages are mapped: a
+// page that is gone faults (SIGBUS). While a pass runs, such a fault inside
+// its CRC ends that piece as a read at the end of the file would, and the
+// check fails; any other SIGBUS ends the program as before.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 
 #include "platform/crc32.h"
 #include "platform/dos.h"
@@ -57,15 +64,50 @@ const uint8_t* BytesAt(int fd, off_t at, size_t n) {
     return view + (at - from);
 }
 
+// Where a fault in the mapped bytes goes: set while the CRC runs over them.
+sigjmp_buf* faultJump = nullptr;
+struct sigaction beforePass;
+bool handling = false;
+
+void OnBusFault(int) {
+    if (faultJump) siglongjmp(*faultJump, 1);
+    sigaction(SIGBUS, &beforePass, nullptr);
+    raise(SIGBUS);
+}
+
+// crc carried over n mapped bytes; false, and crc as it was, when a page of
+// them was gone.
+bool CrcOverMapped(const uint8_t* bytes, uint16_t n, uint32_t& crc, uint8_t key) {
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 0) != 0) {
+        faultJump = nullptr;
+        return false;
+    }
+    faultJump = &jump;
+    crc = Crc32Update(Table, crc, bytes, n, key);
+    faultJump = nullptr;
+    return true;
+}
+
 } // namespace
 
 void Crc32PassBegin() {
     if (!Made) Crc32MakeTable(Table);
     Made = true;
+    if (handling) return;
+    // Not blocked in the handler, which leaves by siglongjmp without
+    // restoring a signal mask.
+    struct sigaction sa = {};
+    sa.sa_handler = OnBusFault;
+    sa.sa_flags = SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    handling = sigaction(SIGBUS, &sa, &beforePass) == 0;
 }
 
 void Crc32PassEnd() {
     Unmap();
+    if (handling) sigaction(SIGBUS, &beforePass, nullptr);
+    handling = false;
 }
 
 uint16_t Crc32PassMost() {
@@ -95,7 +137,11 @@ uint16_t Crc32PassRead(int16_t handle, uint16_t n, uint32_t& crc, uint8_t key) {
         return static_cast<uint16_t>(read);
     }
     if (lseek(fd, at + got, SEEK_SET) < 0) return static_cast<uint16_t>(DosErrAccessDenied);
-    if (got == n) crc = Crc32Update(Table, crc, bytes, n, key);
+    if (got == n && !CrcOverMapped(bytes, n, crc, key)) {
+        // The file was cut short under the window: as a read at its end.
+        Unmap();
+        return 0;
+    }
     return got;
 }
 
