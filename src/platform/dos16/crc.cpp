@@ -28,6 +28,8 @@
 // of the runs between the four offsets instead, and multiplies h itself.
 #include "platform/crc.h"
 
+#include "platform/dos16/dos16.h"
+
 extern "C" void CrcWideSteps();
 extern "C" void CrcWidePairs();
 extern "C" void CrcWideNone();
@@ -53,14 +55,6 @@ constexpr uint16_t BlockParagraphs = 0x40, BufferParagraphs = 0xC00; // 1 KB, 48
 // bit. (The asm calls through it itself: it pushes, so no operand may be
 // addressed through ESP.)
 void (*Steps)() = &CrcBitSteps;
-
-// INT 21h 48h: a block of paragraphs, its segment or 0.
-uint16_t Allocate(uint16_t paragraphs) {
-    uint16_t ax = 0x4800;
-    bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf), "+b"(paragraphs) : : "memory");
-    return cf ? 0 : ax;
-}
 
 // Every row r of the 64 KB table at seg from row 0 and column 0: entry
 // (r, c) := entry (0, c) XOR entry (r, 0), four at a time.
@@ -281,9 +275,9 @@ static void BlockTables(uint16_t seg) {
 }
 
 void CrcLoopBegin() {
-    uint16_t seg = Allocate(0x2000 + BlockParagraphs + BufferParagraphs);
+    uint16_t seg = DosAllocate(0x2000 + BlockParagraphs + BufferParagraphs);
     Buffered = seg != 0;
-    if (!Buffered) seg = Allocate(0x2000 + BlockParagraphs);
+    if (!Buffered) seg = DosAllocate(0x2000 + BlockParagraphs);
     Wide = seg != 0;
     Steps = &CrcWideSteps;
     if (Wide) {
@@ -292,7 +286,7 @@ void CrcLoopBegin() {
         FillRows(seg + 0x1000);
         BlockSegment = seg + 0x2000;
         BlockTables(BlockSegment);
-    } else if ((seg = Allocate(0x20)) != 0) {
+    } else if ((seg = DosAllocate(0x20)) != 0) {
         Steps = &CrcByteSteps;
         ByteTable(seg);
     } else {
@@ -302,12 +296,7 @@ void CrcLoopBegin() {
 }
 
 void CrcLoopEnd() {
-    uint16_t ax = 0x4900;
-    if (Tables)
-        asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
-                     : "+a"(ax)
-                     : "r"(Tables)
-                     : "cc", "memory");
+    if (Tables) DosFree(Tables);
     Tables = 0;
     Buffered = false;
     DataSegment = 0;

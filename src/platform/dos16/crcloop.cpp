@@ -215,21 +215,13 @@ uint16_t PassCall(uint16_t function, int16_t handle, uint16_t n, bool& cf) {
 } // namespace
 
 void Crc32PassBegin() {
-    uint16_t ax = 0x4800, bx = PassParagraphs;
-    bool cf;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf), "+b"(bx) : : "memory");
-    PassSegment = cf ? 0 : ax;
+    PassSegment = DosAllocate(PassParagraphs);
     PassKey = 0;
     if (PassSegment) PassTables();
 }
 
 void Crc32PassEnd() {
-    uint16_t ax = 0x4900;
-    if (PassSegment)
-        asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
-                     : "+a"(ax)
-                     : "r"(PassSegment)
-                     : "cc", "memory");
+    if (PassSegment) DosFree(PassSegment);
     PassSegment = 0;
 }
 

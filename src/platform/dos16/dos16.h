@@ -38,6 +38,23 @@ inline uint8_t DosPeekByte(uint16_t seg, uint16_t off) {
     return v;
 }
 uint16_t DosPeekWord(uint16_t seg, uint16_t off);
+
+// INT 21h 48h: a block of paragraphs of conventional memory, its segment,
+// or 0 when DOS has no block that large free.
+inline uint16_t DosAllocate(uint16_t paragraphs) {
+    uint16_t ax = 0x4800;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(cf), "+b"(paragraphs) : : "memory");
+    return cf ? 0 : ax;
+}
+// INT 21h 49h: the block at seg back to DOS.
+inline void DosFree(uint16_t seg) {
+    uint16_t ax = 0x4900;
+    asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax)
+                 : "r"(seg)
+                 : "cc", "memory");
+}
 void DosPokeWord(uint16_t seg, uint16_t off, uint16_t value);
 
 // On: Ctrl+C and Ctrl+Break ignored, critical errors failed (DOS 3.1 and

@@ -55,6 +55,19 @@ static uint8_t PassByte(uint32_t i) {
     return static_cast<uint8_t>(i * 131 + (i >> 7) + (i >> 16));
 }
 
+// crc carried by the plain loop over the n bytes of PASS.DAT from at, each
+// XORed with key.
+static uint32_t PlainCrc(uint32_t crc, uint32_t at, uint16_t n, uint8_t key) {
+    for (uint16_t done = 0; done < n;) {
+        uint16_t m = static_cast<uint16_t>(n - done) > sizeof Data ? uint16_t(sizeof Data)
+                                                                   : uint16_t(n - done);
+        for (uint16_t i = 0; i < m; ++i) Data[i] = PassByte(at + done + i);
+        crc = Crc32Reference(Table, crc, Data, m, key);
+        done += m;
+    }
+    return crc;
+}
+
 // The largest block INT 21h 48h could give now, in paragraphs.
 static uint16_t LargestFree() {
     uint16_t ax = 0x4800, bx = 0xFFFF;
@@ -89,13 +102,7 @@ static void PassTest() {
     for (uint16_t k = 0; k < sizeof lengths / sizeof lengths[0]; ++k) {
         uint16_t n = lengths[k];
         uint8_t key = keys[k % 4];
-        for (uint16_t done = 0; done < n;) {
-            uint16_t m = static_cast<uint16_t>(n - done) > sizeof Data ? uint16_t(sizeof Data)
-                                                                       : uint16_t(n - done);
-            for (uint16_t i = 0; i < m; ++i) Data[i] = PassByte(at + done + i);
-            want = Crc32Reference(Table, want, Data, m, key);
-            done += m;
-        }
+        want = PlainCrc(want, at, n, key);
         if (most == 0 || Crc32PassRead(in, n, crc, key) != n || crc != want) ++differ;
         ++pieces;
         at += n;
@@ -137,13 +144,7 @@ static void ExtractTest() {
         uint16_t n = lengths[k];
         uint8_t key = keys[k % 4];
         uint32_t crc = 0x12345678, want = 0x12345678;
-        for (uint16_t done = 0; done < n;) {
-            uint16_t m = static_cast<uint16_t>(n - done) > sizeof Data ? uint16_t(sizeof Data)
-                                                                       : uint16_t(n - done);
-            for (uint16_t i = 0; i < m; ++i) Data[i] = PassByte(at + done + i);
-            want = Crc32Reference(Table, want, Data, m, key);
-            done += m;
-        }
+        want = PlainCrc(want, at, n, key);
         bool withCrc = k % 3 != 2;
         if (most == 0 || Crc32PassExtractRead(in, n, withCrc ? &crc : nullptr, key) != n ||
             Crc32PassExtractWrite(out, n) != n || crc != (withCrc ? want : 0x12345678))
